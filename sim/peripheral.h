@@ -1,0 +1,94 @@
+// What every peripheral model of the virtual board is, and what it may reach.
+//
+// A model is read, write, reset and an update of its interrupt line (after
+// QEMU's and Renode's peripheral models): read() and write() switch on the
+// register offset and spell out their side effects; reset() restores the
+// reset values; the model recomputes its interrupt line from its state and
+// tells the NVIC through IrqSink whenever that may have changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/scheduler.h"
+
+namespace quillop::sim {
+
+// Level-sensitive interrupt lines into the NVIC, by IRQ number (0..31).
+class IrqSink {
+ public:
+  virtual ~IrqSink() = default;
+  virtual void set_irq_level(unsigned irq, bool level) = 0;
+};
+
+// The clocks that the MCG, OSC0 and SIM produce, in hertz. Zero means the
+// clock is stopped or not selected.
+struct Clocks {
+  double mcgout_hz = 0;
+  double core_hz = 0;
+  double bus_hz = 0;
+  double uart0_hz = 0;
+  double mcgpll_hz = 0;
+  double mcgfll_hz = 0;
+  double oscer_hz = 0;
+  bool operator==(const Clocks&) const = default;
+};
+
+// Listeners for what the board's wiring and the front ends watch.
+class BoardObserver {
+ public:
+  virtual ~BoardObserver() = default;
+  // A GPIO pin's driven level or direction changed (port 'A'..'E').
+  virtual void on_pin(char /*port*/, unsigned /*pin*/, bool /*level*/, bool /*output*/) {}
+  // The level of UART0's TX line (firmware to terminal) or RX line changed
+  // at `when` (line levels are computed per frame, so `when` may be ahead
+  // of or behind now()).
+  virtual void on_uart_line(Cycles /*when*/, bool /*tx*/, bool /*level*/) {}
+  // A whole frame reached the terminal. framing_error: the terminal's
+  // receiver saw a bad stop bit (baud mismatch); the byte is garbled.
+  virtual void on_terminal_byte(std::uint8_t /*byte*/, bool /*framing_error*/) {}
+  // The clock tree changed.
+  virtual void on_clocks(const Clocks& /*clocks*/) {}
+  // A warning the board prints once (for example a baud mismatch).
+  virtual void on_warning(const std::string& /*text*/) {}
+};
+
+// What a model may use: time, events, its interrupt line, the clocks,
+// the observers, and a way to reset the whole chip (watchdog).
+class PeripheralContext {
+ public:
+  virtual ~PeripheralContext() = default;
+  virtual Scheduler& scheduler() = 0;
+  virtual IrqSink& irqs() = 0;
+  virtual const Clocks& clocks() const = 0;
+  virtual BoardObserver& observer() = 0;
+  virtual void request_chip_reset(std::string_view why) = 0;
+};
+
+class Peripheral {
+ public:
+  virtual ~Peripheral() = default;
+
+  virtual std::string_view name() const = 0;  // "UART0", "PIT", ...
+  virtual std::uint32_t base() const = 0;     // first address of the window
+  virtual std::uint32_t size() const = 0;     // window size in bytes
+
+  // width is 1, 2 or 4 bytes; offset is from base(). Accesses the model does
+  // not implement log once and behave as the reset value.
+  virtual std::uint32_t read(std::uint32_t offset, unsigned width) = 0;
+  virtual void write(std::uint32_t offset, unsigned width, std::uint32_t value) = 0;
+  virtual void reset() = 0;
+
+  // False while the SIM clock gate of this peripheral is off: every access
+  // then faults, as on the device.
+  virtual bool clock_enabled() const { return true; }
+
+  // The reference-manual name of the register at offset, or empty.
+  virtual std::string_view register_name(std::uint32_t /*offset*/) const { return {}; }
+
+  // The clock tree changed; re-time whatever runs on a clock.
+  virtual void on_clocks_changed() {}
+};
+
+}  // namespace quillop::sim

@@ -1,0 +1,62 @@
+// Virtual time and the event queue of the virtual board.
+//
+// Time is counted in core clock cycles from power-on. Peripherals schedule
+// events at absolute cycle stamps; the core runs until the next one is due and
+// then fires every due event in stamp order (ties in the order scheduled). No
+// wall clock is read anywhere below the front ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+namespace quillop::sim {
+
+using Cycles = std::uint64_t;
+inline constexpr Cycles kNever = ~Cycles{0};
+
+class Scheduler {
+ public:
+  using EventId = std::uint64_t;
+  using Action = std::function<void()>;
+
+  // The present virtual time. During an MMIO access it is the cycle stamp of
+  // that access, as far as the core can tell it.
+  Cycles now() const { return now_; }
+
+  // Only the core moves time, and never backwards.
+  void advance_to(Cycles when);
+
+  // Runs `action` when virtual time reaches `when` (at once if it has passed).
+  EventId schedule(Cycles when, Action action);
+  void cancel(EventId id);
+
+  // The stamp of the earliest pending event, or kNever.
+  Cycles next_event_time();
+
+  // Fires every event due at or before now(), in order; events that these
+  // schedule for a due time fire in the same call.
+  void fire_due();
+
+  // Drops every pending event (board reset) and sets the time.
+  void clear(Cycles now);
+
+ private:
+  struct Event {
+    Cycles when;
+    EventId id;
+    bool operator>(const Event& other) const {
+      return when != other.when ? when > other.when : id > other.id;
+    }
+  };
+  void drop_cancelled_head();
+
+  Cycles now_ = 0;
+  EventId next_id_ = 1;
+  std::priority_queue<Event, std::vector<Event>, std::greater<>> queue_;
+  std::unordered_map<EventId, Action> actions_;
+};
+
+}  // namespace quillop::sim
