@@ -19,6 +19,9 @@ void Drivers::Reset() {
   output_.clear();
   leds_ = Leds{};
   ledHistory_.clear();
+  keyMoments_.clear();
+  timerReads_.clear();
+  otherHardwareAccesses_ = 0;
   count_ = 0;
   running_ = false;
 }
@@ -29,9 +32,19 @@ void Drivers::AddKeys(const std::string& characters, UInt32 ticksEach) {
   }
 }
 
+void Drivers::ScriptRound(UInt8 magicNumber, const std::vector<Key>& guesses,
+                          UInt32 startWaitTicks) {
+  AddKey('s', startWaitTicks);
+  AddTimerSample(TimerValueFor(magicNumber));
+  for (const Key& guess : guesses) {
+    AddKey(guess.character, guess.ticks);
+  }
+}
+
 // The ticks of a wait pass as the real stopwatch would count them: only
 // while it runs, continuing from the present count.
 Int8 Drivers::TakeKey() {
+  keyMoments_.push_back({output_.size(), leds_});
   if (keys_.empty()) {
     throw OutOfKeys{};
   }
@@ -44,6 +57,7 @@ Int8 Drivers::TakeKey() {
 }
 
 UInt32 Drivers::TimerSample() {
+  timerReads_.push_back(keyMoments_.size());
   if (timerSamples_.empty()) {
     return 0;
   }
@@ -112,9 +126,10 @@ uint32_t HostRegisterRead(uint32_t address, unsigned width) {
   if (address == kl46z::PIT_CVAL0.address && width == 32) {
     return D().TimerSample();
   }
+  D().OtherHardwareAccess();
   return 0;
 }
-void HostRegisterWrite(uint32_t, unsigned, uint32_t) {}
-void HostMaskInterrupts(void) {}
-void HostUnmaskInterrupts(void) {}
+void HostRegisterWrite(uint32_t, unsigned, uint32_t) { D().OtherHardwareAccess(); }
+void HostMaskInterrupts(void) { D().OtherHardwareAccess(); }
+void HostUnmaskInterrupts(void) { D().OtherHardwareAccess(); }
 }

@@ -1,0 +1,74 @@
+#include "sim/block_cache.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillop::sim {
+
+Cycles DecodedBlock::cycles_before(std::uint32_t pc) const {
+  const std::size_t i = step_at(pc);
+  return i < steps.size() ? steps[i].cycles_before : cycles;
+}
+
+std::size_t DecodedBlock::step_at(std::uint32_t pc) const {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (address + steps[i].offset >= pc) {
+      return i;
+    }
+  }
+  return steps.size();
+}
+
+DecodedBlock DecodeBlock(std::uint32_t address, std::uint32_t size,
+                         const std::function<std::uint16_t(std::uint32_t)>& fetch) {
+  DecodedBlock block;
+  block.address = address;
+  block.size = size;
+  std::uint32_t offset = 0;
+  Cycles cycles = 0;
+  while (offset < size) {
+    const std::uint16_t first = fetch(address + offset);
+    const std::uint16_t second = IsThumb32(first) ? fetch(address + offset + 2) : 0;
+    const ThumbInstruction in = DecodeThumb(first, second);
+    block.steps.push_back(BlockStep{static_cast<std::uint16_t>(offset),
+                                    static_cast<std::uint16_t>(cycles), in});
+    cycles += in.cycles;
+    block.changes_primask = block.changes_primask || in.changes_primask;
+    block.lowers_sp = block.lowers_sp || in.lowers_sp;
+    block.taken_extra = in.taken_extra;  // only the last instruction may branch
+    offset += in.length;
+  }
+  block.cycles = cycles;
+  block.self_loop = block.steps.size() == 1 && block.steps[0].instruction.self_branch;
+  return block;
+}
+
+BlockCache::BlockCache(std::uint32_t cached_base, std::uint32_t cached_size, Fetch fetch)
+    : base_(cached_base), size_(cached_size), fetch_(std::move(fetch)), index_(cached_size / 2, -1) {}
+
+const DecodedBlock& BlockCache::get(std::uint32_t address, std::uint32_t size) {
+  if (address - base_ >= size_) {
+    uncached_ = DecodeBlock(address, size, fetch_);
+    return uncached_;
+  }
+  std::int32_t& slot = index_[(address - base_) / 2];
+  if (slot >= 0) {
+    DecodedBlock& cached = blocks_[static_cast<std::size_t>(slot)];
+    if (cached.size == size) {
+      return cached;
+    }
+    // The core split the block differently (a breakpoint, a step): decode anew.
+    cached = DecodeBlock(address, size, fetch_);
+    return cached;
+  }
+  slot = static_cast<std::int32_t>(blocks_.size());
+  blocks_.push_back(DecodeBlock(address, size, fetch_));
+  return blocks_.back();
+}
+
+void BlockCache::invalidate() {
+  std::fill(index_.begin(), index_.end(), -1);
+  blocks_.clear();
+}
+
+}  // namespace quillop::sim

@@ -1,0 +1,227 @@
+// The virtual board: an MKL46Z256 on its board, running an unmodified
+// firmware image.
+//
+// One Board is one chip with its wiring: a Cortex-M0+ core (the Unicorn
+// engine executes the Thumb code; exception entry and return, the NVIC,
+// PRIMASK and the cycle count are ours), 256 KiB flash at 0, 32 KiB SRAM at
+// 0x1FFFE000, the peripheral models on the bus, the six LEDs and the reset
+// button, and the terminal at the far end of UART0's line.
+//
+// Time is virtual: core clock cycles since power-on, never reset, moved only
+// by the core and by the exact fast-forward of idle loops. Nothing here reads
+// the wall clock; the same image with the same terminal input gives the same
+// bytes and LED changes at the same cycle stamps on every run, with
+// fast-forward on or off.
+//
+// Threads: a Board is used by one thread. The only call another thread (or a
+// signal handler) may make is request_halt().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/peripheral.h"
+#include "sim/scheduler.h"
+
+namespace quillop::sim {
+
+struct ElfImage;
+struct ElfSymbol;
+
+struct BoardOptions {
+  // Jump over loops that provably change nothing until the next event.
+  bool fast_forward = true;
+  // Without the 8 MHz crystal OSC0 never reports OSCINIT0.
+  bool crystal_present = true;
+  // The terminal's baud rate (the far end of UART0's line).
+  double host_baud = 9600.0;
+  // SRAM holds no defined value after reset; the board fills it with this
+  // byte so that a start-up which forgets to zero something shows it.
+  std::uint8_t ram_fill = 0xA5;
+};
+
+// The six LEDs as a person sees them (true = lit).
+struct LedState {
+  bool red = false;
+  bool green = false;
+  std::uint8_t display = 0;  // bit 0 PTE19, bit 1 PTE17, bit 2 PTE6, bit 3 PTE3
+  bool operator==(const LedState&) const = default;
+};
+
+// The core registers a debugger or a test may read and write. R0..PC keep
+// their architectural numbers (GDB's too); SP is the main stack pointer.
+enum class Reg : unsigned {
+  R0 = 0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12,
+  SP = 13, LR = 14, PC = 15,
+  XPSR = 16,     // APSR flags, EPSR T bit, IPSR exception number
+  MSP = 17,
+  PSP = 18,
+  PRIMASK = 19,  // bit 0
+  CONTROL = 20,
+};
+
+enum class StopReason {
+  kLimit,          // virtual time reached the limit
+  kPredicate,      // the caller's predicate became true
+  kHandlerLoop,    // firmware stuck in a fault or default handler: see fault()
+  kBreakpoint,     // pc is the breakpoint's address; not yet executed
+  kWatchpoint,     // the access has completed; address and write say which
+  kHaltRequest,    // request_halt() was called
+  kStep,           // step() executed one instruction
+  kLockup,         // a fault in HardFault or an unusable vector: see fault()
+};
+
+std::string_view to_string(StopReason reason);
+
+struct StopInfo {
+  StopReason reason = StopReason::kLimit;
+  Cycles when = 0;
+  std::uint32_t pc = 0;
+  std::uint32_t address = 0;  // watchpoint: the accessed address
+  bool write = false;         // watchpoint: a store
+};
+
+// Where and why the firmware stopped in an endless handler loop.
+struct FaultReport {
+  unsigned exception = 0;       // 2 NMI, 3 HardFault, 11 SVCall, 16 + n IRQ n
+  std::string name;             // "HardFault", "IRQ 5 (DMA1_IRQHandler)", ...
+  std::uint32_t stacked_pc = 0; // the return address in the exception frame
+  std::uint32_t handler = 0;    // the address the core is looping at
+  std::string cause;            // why a HardFault was raised, or empty
+  Cycles when = 0;
+};
+
+// One load or store that reached a peripheral or the core's private
+// peripherals (NVIC, SCB, SysTick): what a register trace shows.
+struct RegisterAccess {
+  Cycles when;
+  std::uint32_t pc;
+  bool write;
+  unsigned width;           // 1, 2 or 4 bytes
+  std::uint32_t address;
+  std::uint32_t value;      // read: what the core got; write: what it stored
+  std::string_view name;    // "UART0_C2", or empty if the model has no name
+};
+
+struct ExceptionStats {
+  std::uint64_t entries = 0;
+  Cycles min_cycles = 0;  // entry to return, exception overhead included
+  Cycles max_cycles = 0;
+  Cycles total_cycles = 0;
+  double mean_cycles() const {
+    return entries == 0 ? 0.0
+                        : static_cast<double>(total_cycles) / static_cast<double>(entries);
+  }
+};
+
+struct BoardStats {
+  std::uint64_t instructions = 0;      // executed, not fast-forwarded
+  Cycles cycles = 0;                   // now()
+  Cycles fast_forwarded_cycles = 0;    // part of `cycles` skipped by fast-forward
+  std::uint64_t fast_forward_jumps = 0;
+  std::uint32_t lowest_sp = 0xFFFFFFFF;  // sampled at block starts and exception entries
+  Cycles longest_primask_cycles = 0;   // longest stretch with PRIMASK set
+  std::uint32_t longest_primask_pc = 0;  // where that stretch began
+  std::uint64_t chip_resets = 0;       // button, watchdog, SYSRESETREQ
+  std::vector<ExceptionStats> exceptions = std::vector<ExceptionStats>(48);  // by number
+};
+
+enum class WatchKind { kRead, kWrite, kAccess };
+
+class Board {
+ public:
+  // Loads the image's segments into flash and resets the chip. Throws
+  // std::invalid_argument if a segment lies outside flash or SRAM, and
+  // std::runtime_error if the core cannot be created.
+  Board(const ElfImage& image, const BoardOptions& options = {});
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // The reset button (also power-on): every model to its reset state, SRAM
+  // filled with options.ram_fill, SP and PC from vector words 0 and 1,
+  // PRIMASK clear, every NVIC line disabled. Virtual time runs on.
+  void reset();
+
+  // Runs until virtual time reaches `limit` or another stop. The predicate
+  // is tested after every fired event, every byte the terminal receives and
+  // every LED change (at the end of the block that changed it). kHandlerLoop
+  // and kLockup are returned once, when they happen; fault() then stays set
+  // until the next chip reset, and further runs go on (a handler loop spins,
+  // a locked-up core does nothing) so that a watchdog may still reset it.
+  StopInfo run_until(Cycles limit);
+  StopInfo run_until(Cycles limit, const std::function<bool()>& predicate);
+  // The same, bounded in virtual seconds from now (follows clock changes).
+  StopInfo run_for(double seconds, const std::function<bool()>& predicate = {});
+  // Executes one instruction (or takes one pending exception).
+  StopInfo step();
+  // Thread- and signal-safe: the run stops at the next block boundary.
+  void request_halt();
+
+  Cycles now() const;
+  double seconds() const;     // virtual seconds since power-on
+  const Clocks& clocks() const;
+
+  // Terminal side of UART0. Bytes go out one frame after another at the
+  // host baud, after those still queued.
+  void terminal_send(std::string_view bytes);
+  std::size_t terminal_pending() const;  // bytes not yet completely sent
+  const std::string& transcript() const; // every byte the terminal received
+  using ByteListener = std::function<void(std::uint8_t byte, Cycles when, bool framing_error)>;
+  void add_terminal_listener(ByteListener listener);
+
+  LedState leds() const;
+  using LedListener = std::function<void(const LedState& leds, Cycles when)>;
+  void add_led_listener(LedListener listener);
+
+  // Every peripheral and private-peripheral access, in program order.
+  using AccessListener = std::function<void(const RegisterAccess&)>;
+  void add_access_listener(AccessListener listener);
+  // Raw pin, line, clock and warning events from the models (VCD, panels).
+  void add_observer(BoardObserver& observer);
+  const std::vector<std::string>& warnings() const;
+
+  // Debugger access. Memory goes through the bus without faulting: flash and
+  // SRAM directly, peripherals through their models (with their read side
+  // effects, as a debug probe's would have). Writes to flash are allowed
+  // here (loading). False if any byte is unmapped.
+  bool read_memory(std::uint32_t address, std::span<std::uint8_t> out);
+  bool write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  std::uint32_t read_word(std::uint32_t address);  // 0 where unmapped
+  std::uint32_t reg(Reg r) const;
+  void set_reg(Reg r, std::uint32_t value);
+
+  // The address of a symbol (of a function: its code, without the Thumb bit).
+  std::optional<std::uint32_t> symbol(std::string_view name) const;
+  const ElfSymbol* symbol_at(std::uint32_t address) const;  // containing function/object
+  const ElfImage& image() const;
+
+  // Any number of each. A breakpoint stops before the instruction executes;
+  // a watchpoint after the access.
+  void add_breakpoint(std::uint32_t address);
+  void remove_breakpoint(std::uint32_t address);
+  void add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind);
+  void remove_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind);
+
+  const BoardStats& stats() const;
+  // Set once the firmware is stuck in a handler loop or locked up; cleared
+  // by a chip reset.
+  const std::optional<FaultReport>& fault() const;
+
+  // The name of exception number n: "HardFault", "IRQ 12 (UART0_IRQHandler)".
+  std::string exception_name(unsigned number) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quillop::sim

@@ -1,0 +1,62 @@
+#include "sim/fast_forward.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillop::sim {
+
+bool FastForward::wants_visit(std::uint32_t head) {
+  if (state_ != State::kIdle && head == head_ && countdown_ > 1) {
+    --countdown_;
+    return false;
+  }
+  return true;
+}
+
+void FastForward::restart(std::uint32_t head, Cycles now, std::uint64_t instructions,
+                          const Registers& registers) {
+  state_ = State::kRegisters;
+  head_ = head;
+  registers_ = registers;
+  since_ = now;
+  instructions_ = instructions;
+  countdown_ = stride_;
+}
+
+FastForward::Jump FastForward::visit(std::uint32_t head, Cycles now, std::uint64_t instructions,
+                                     const Registers& registers,
+                                     std::span<const std::uint8_t> ram, Cycles horizon) {
+  if (state_ == State::kIdle || head != head_) {
+    stride_ = 1;
+    restart(head, now, instructions, registers);
+    return {};
+  }
+  if (registers != registers_) {
+    stride_ = std::min(stride_ * 2, 64U);
+    restart(head, now, instructions, registers);
+    return {};
+  }
+  const bool ram_same = state_ == State::kRam &&
+                        std::memcmp(ram.data(), ram_snapshot_.data(), ram_snapshot_.size()) == 0;
+  if (!ram_same) {
+    std::memcpy(ram_snapshot_.data(), ram.data(), ram_snapshot_.size());
+    state_ = State::kRam;
+    since_ = now;
+    instructions_ = instructions;
+    countdown_ = 1;
+    return {};
+  }
+  const Cycles period = now - since_;
+  Jump jump;
+  if (period != 0 && horizon != kNever && horizon > now) {
+    const Cycles periods = (horizon - 1 - now) / period;
+    jump.cycles = periods * period;
+    jump.instructions = periods * (instructions - instructions_);
+  }
+  since_ = now + jump.cycles;
+  instructions_ = instructions;
+  countdown_ = 1;
+  return jump;
+}
+
+}  // namespace quillop::sim

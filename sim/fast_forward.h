@@ -1,0 +1,68 @@
+// Exact fast-forward of idle loops.
+//
+// The core reports each visit of a loop head (a block entered by a backward
+// branch). If, between two visits of the same head, no peripheral was
+// accessed, no exception entered or returned and the run did not stop, and
+// the registers and all of SRAM are the same at both visits, the loop is
+// periodic: everything it does repeats every `period` cycles until something
+// from outside (an event) changes it. Time may then jump by a whole number of
+// periods, to the last visit before the next event; what follows is
+// cycle-for-cycle what running the loop would have given.
+//
+// Cheap rejection: registers are compared first; RAM (32 KiB memcmp) only
+// when they match. A head whose registers keep changing (a counting loop) is
+// looked at less and less often (every 1, 2, 4 ... 64 visits); comparing
+// visits further apart still proves periodicity, just with a longer period.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sim/scheduler.h"
+
+namespace quillop::sim {
+
+class FastForward {
+ public:
+  static constexpr std::size_t kRegisterCount = 17;  // R0..R12, SP, LR, xPSR, PRIMASK
+  using Registers = std::array<std::uint32_t, kRegisterCount>;
+
+  struct Jump {
+    Cycles cycles = 0;               // 0: no jump
+    std::uint64_t instructions = 0;  // what the skipped periods would have executed
+  };
+
+  explicit FastForward(std::size_t ram_size) : ram_snapshot_(ram_size) {}
+
+  // Something from outside the loop happened: start over.
+  void invalidate() { state_ = State::kIdle; }
+
+  // Whether the caller should read the registers for this visit (it is
+  // expensive); if false, visit() must not be called.
+  bool wants_visit(std::uint32_t head);
+
+  // A visit of `head` at `now`, with `instructions` executed so far. Returns
+  // the jump to make if the loop is a fixed point and `horizon` (the next
+  // event or the run's limit) lies at least one period ahead.
+  Jump visit(std::uint32_t head, Cycles now, std::uint64_t instructions,
+             const Registers& registers, std::span<const std::uint8_t> ram, Cycles horizon);
+
+ private:
+  enum class State { kIdle, kRegisters, kRam };
+
+  void restart(std::uint32_t head, Cycles now, std::uint64_t instructions,
+               const Registers& registers);
+
+  State state_ = State::kIdle;
+  std::uint32_t head_ = 0;
+  Registers registers_{};
+  Cycles since_ = 0;
+  std::uint64_t instructions_ = 0;
+  unsigned stride_ = 1;
+  unsigned countdown_ = 0;
+  std::vector<std::uint8_t> ram_snapshot_;
+};
+
+}  // namespace quillop::sim

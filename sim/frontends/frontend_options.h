@@ -1,0 +1,41 @@
+// The command-line options of the board's front ends, taken out of the
+// argument list before the rest is parsed.
+//
+//   --pty               UART0 on a pseudo-terminal (path printed at start)
+//   --pty-link PATH     and a symbolic link to it at PATH (implies --pty)
+//   --gdb PORT          GDB remote stub on 127.0.0.1:PORT; the board waits
+//                       at reset for the debugger (0 picks a free port)
+//   --trace FILE        every peripheral register access
+//   --vcd FILE          the LED pins and UART0 lines as a VCD
+//   --stats             figures of the run, printed at exit
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillop::sim {
+
+struct FrontendOptions {
+  bool pty = false;
+  std::string pty_link;
+  std::optional<std::uint16_t> gdb_port;
+  std::string trace_file;
+  std::string vcd_file;
+  bool stats = false;
+};
+
+// Removes the front ends' options (both "--opt VALUE" and "--opt=VALUE")
+// from args, leaving every other argument in order. False, with the
+// reason, on a missing or bad value.
+bool take_frontend_options(std::vector<std::string>& args, FrontendOptions& options, std::string& error);
+
+// The lines --help shows for them.
+std::string frontend_usage();
+
+// What the board says when there is no terminal to play on and no other
+// way in was asked for.
+std::string how_to_play(const std::string& program);
+
+}  // namespace quillop::sim

@@ -1,0 +1,76 @@
+#include "sim/frontends/led_panel.h"
+
+#include <cstring>
+
+namespace quillop::sim {
+namespace {
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+bool names_utf8(const char* locale) {
+  return set(locale) && (std::strstr(locale, "UTF-8") != nullptr || std::strstr(locale, "utf8") != nullptr ||
+                         std::strstr(locale, "utf-8") != nullptr || std::strstr(locale, "UTF8") != nullptr);
+}
+
+// SGR colours of the lamps when lit; an unlit lamp is drawn dim.
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kGreen = "\x1b[1;32m";
+constexpr std::string_view kAmber = "\x1b[1;33m";
+constexpr std::string_view kDim = "\x1b[2m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+std::string lamp(bool lit, std::string_view colour, const PanelStyle& style) {
+  const std::string_view glyph = style.unicode ? (lit ? "\u25cf" : "\u25cb") : (lit ? "@" : ".");
+  if (style.look != PanelLook::kColour) return std::string(glyph);
+  return std::string(lit ? colour : kDim) + std::string(glyph) + std::string(kReset);
+}
+
+}  // namespace
+
+PanelStyle choose_panel_style(bool is_terminal, const char* term, const char* no_color, const char* lc_all,
+                              const char* lc_ctype, const char* lang) {
+  PanelStyle style;
+  // The first locale variable that is set decides, as for the C library.
+  const char* locale = set(lc_all) ? lc_all : set(lc_ctype) ? lc_ctype : lang;
+  style.unicode = names_utf8(locale);
+  if (!is_terminal || !set(term) || std::strcmp(term, "dumb") == 0) {
+    style.look = PanelLook::kPlainText;
+  } else if (set(no_color)) {
+    style.look = PanelLook::kMonochrome;
+  } else {
+    style.look = PanelLook::kColour;
+  }
+  return style;
+}
+
+std::string plain_panel(const LedState& leds) {
+  std::string out = "[R:";
+  out += leds.red ? "on" : "off";
+  out += " G:";
+  out += leds.green ? "on" : "off";
+  out += ' ';
+  for (int bit = 3; bit >= 0; --bit) out += ((leds.display >> bit) & 1U) != 0 ? '1' : '0';
+  out += ']';
+  return out;
+}
+
+std::string render_panel(const LedState& leds, const PanelStyle& style, std::string_view hint) {
+  if (style.look == PanelLook::kPlainText) return plain_panel(leds);
+  std::string out = " red ";
+  out += lamp(leds.red, kRed, style);
+  out += "  green ";
+  out += lamp(leds.green, kGreen, style);
+  out += "  display ";
+  for (int bit = 3; bit >= 0; --bit) out += lamp(((leds.display >> bit) & 1U) != 0, kAmber, style);
+  // The lamps alone say it in colour; the text form is for those who
+  // cannot tell the glyphs apart (and for screen readers).
+  out += "  ";
+  out += plain_panel(leds);
+  if (!hint.empty()) {
+    out += "   ";
+    out += hint;
+  }
+  return out;
+}
+
+}  // namespace quillop::sim

@@ -1,0 +1,30 @@
+// Running the board for a person: interactive play in this terminal, UART0
+// on a pseudo-terminal, or under the GDB stub, with virtual time paced to
+// the wall clock.
+//
+// Interactive (standard input and output are a terminal, no --pty): raw
+// mode, keys to UART0 at the line's pace, the firmware's output as it
+// arrives, the LED panel on the bottom line, Ctrl-] q to quit and Ctrl-] r
+// to reset. With --pty the keys and output go through the pseudo-terminal
+// and this terminal shows only the panel and the board's notes. With --gdb
+// and neither, UART0 is standard input and output as they are (a pipe).
+#pragma once
+
+#include <string>
+
+#include "sim/board.h"
+#include "sim/frontends/frontend_options.h"
+#include "sim/frontends/recorders.h"
+
+namespace quillop::sim {
+
+// Whether play() has a way to reach a person (otherwise the caller prints
+// how_to_play() and exits with 2).
+bool can_play(const FrontendOptions& options);
+
+// Runs until the player quits, a signal asks the board to stop or the
+// debugger kills it. Returns the exit status: 0, or 128 + the signal.
+// `recorders` (may be null) are flushed as the run goes.
+int play(Board& board, const FrontendOptions& options, const std::string& image_path, Recorders* recorders);
+
+}  // namespace quillop::sim

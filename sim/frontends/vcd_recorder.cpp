@@ -1,0 +1,66 @@
+#include "sim/frontends/vcd_recorder.h"
+
+#include <array>
+#include <utility>
+
+namespace quillop::sim {
+namespace {
+
+const std::array<VcdWriter::Signal, VcdRecorder::kCount> kSignals = {{
+    {"PTE29_red", 'z'},
+    {"PTD5_green", 'z'},
+    {"PTE3_display_bit3", 'z'},
+    {"PTE6_display_bit2", 'z'},
+    {"PTE17_display_bit1", 'z'},
+    {"PTE19_display_bit0", 'z'},
+    {"PTA1_UART0_RX", '1'},
+    {"PTA2_UART0_TX", '1'},
+}};
+
+constexpr const char* kComment =
+    "KL46Z pin levels. Red (PTE29), green (PTD5) and display bits 1 and 0\n"
+    "(PTE17, PTE19) light at 0; display bits 3 and 2 (PTE3, PTE6) light at 1.\n"
+    "z: the pin is not yet an output. UART0 is 8N1, idle high.";
+
+// The UART line is computed a frame at a time, so its changes can be up to
+// a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;
+// changes are held this long before they are written.
+constexpr double kHoldSeconds = 0.05;
+
+}  // namespace
+
+VcdRecorder::VcdRecorder(std::ostream& out, double core_hz, std::function<Cycles()> now)
+    : clock_(core_hz), writer_(out, "kl46z", kSignals, kComment), now_(std::move(now)) {}
+
+std::optional<std::size_t> VcdRecorder::led_signal(char port, unsigned pin) {
+  if (port == 'E' && pin == 29) return kRed;
+  if (port == 'D' && pin == 5) return kGreen;
+  if (port == 'E' && pin == 3) return kDisplay3;
+  if (port == 'E' && pin == 6) return kDisplay2;
+  if (port == 'E' && pin == 17) return kDisplay1;
+  if (port == 'E' && pin == 19) return kDisplay0;
+  return std::nullopt;
+}
+
+void VcdRecorder::on_pin(char port, unsigned pin, bool level, bool output) {
+  const auto signal = led_signal(port, pin);
+  if (!signal) return;
+  writer_.change(clock_.nanoseconds(now_()), *signal, output ? (level ? '1' : '0') : 'z');
+}
+
+void VcdRecorder::on_uart_line(Cycles when, bool tx, bool level) {
+  writer_.change(clock_.nanoseconds(when), tx ? kTx : kRx, level ? '1' : '0');
+}
+
+void VcdRecorder::on_clocks(const Clocks& clocks) { clock_.set_rate(now_(), clocks.core_hz); }
+
+void VcdRecorder::flush() {
+  const double settled = clock_.seconds(now_()) - kHoldSeconds;
+  if (settled > 0) writer_.flush_until(static_cast<std::uint64_t>(settled * 1e9));
+}
+
+void VcdRecorder::finish() {
+  writer_.finish(clock_.nanoseconds(now_()));
+}
+
+}  // namespace quillop::sim

@@ -1,0 +1,48 @@
+// The board's VCD: the six LED pins and UART0's two lines as a logic
+// analyser clipped to the board would see them.
+//
+// Pins carry electrical levels: the LEDs are lit by a low level except the
+// display's bits 2 and 3 (PTE6, PTE3), which are lit by a high one. A pin
+// reads 'z' until the firmware makes it an output. UART0_RX (PTA1, from
+// the terminal) and UART0_TX (PTA2, to it) idle high (mark) and carry
+// every frame bit by bit at the line's timing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <optional>
+
+#include "sim/frontends/cycle_clock.h"
+#include "sim/frontends/vcd_writer.h"
+#include "sim/peripheral.h"
+
+namespace quillop::sim {
+
+class VcdRecorder : public BoardObserver {
+ public:
+  // `now` is the board's present cycle stamp, read when the clocks change
+  // and when the dump is flushed.
+  VcdRecorder(std::ostream& out, double core_hz, std::function<Cycles()> now);
+
+  // The order of the signals in the dump, also their indices.
+  enum SignalIndex : std::size_t { kRed, kGreen, kDisplay3, kDisplay2, kDisplay1, kDisplay0, kRx, kTx, kCount };
+
+  void on_pin(char port, unsigned pin, bool level, bool output) override;
+  void on_uart_line(Cycles when, bool tx, bool level) override;
+  void on_clocks(const Clocks& clocks) override;
+
+  // Writes the changes that are final: those older than a UART frame.
+  void flush();
+  // Writes everything; the dump ends at the board's present time.
+  void finish();
+
+ private:
+  static std::optional<std::size_t> led_signal(char port, unsigned pin);
+
+  CycleClock clock_;
+  VcdWriter writer_;
+  std::function<Cycles()> now_;
+};
+
+}  // namespace quillop::sim

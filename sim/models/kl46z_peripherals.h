@@ -1,0 +1,75 @@
+// Every KL46Z peripheral model of the virtual board, wired together: the
+// SIM's gates and dividers, MCG and OSC0, the clock tree, PORTA..E and
+// GPIOA..E, the PIT, UART0 with its two line directions, the terminal at the
+// far end and the board's LEDs.
+//
+// The owner (the board) provides the PeripheralContext. Its clocks() must
+// return clock_tree().clocks(): whenever the tree changes, this class tells
+// observer().on_clocks() first and then every model's on_clocks_changed().
+// A chip reset: clear (or keep) the scheduler's events, then call reset().
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/models/board_wiring.h"
+#include "sim/models/clock_tree.h"
+#include "sim/models/gpio.h"
+#include "sim/models/mcg.h"
+#include "sim/models/osc0.h"
+#include "sim/models/pit.h"
+#include "sim/models/port.h"
+#include "sim/models/serial_line.h"
+#include "sim/models/sim.h"
+#include "sim/models/terminal.h"
+#include "sim/models/uart0.h"
+#include "sim/peripheral.h"
+
+namespace quillop::sim {
+
+class Kl46zPeripherals {
+ public:
+  Kl46zPeripherals(PeripheralContext& context, const BoardOptions& options);
+  Kl46zPeripherals(const Kl46zPeripherals&) = delete;
+  Kl46zPeripherals& operator=(const Kl46zPeripherals&) = delete;
+
+  // Every model to its reset state, the clocks back to FEI; the terminal
+  // and the lines are outside the chip and carry on.
+  void reset();
+
+  SimModel& sim() { return sim_; }
+  McgModel& mcg() { return mcg_; }
+  Osc0Model& osc0() { return osc0_; }
+  PortModel& port(char name) { return ports_[index(name)]; }
+  GpioModel& gpio(char name) { return gpios_[index(name)]; }
+  PitModel& pit() { return pit_; }
+  Uart0Model& uart0() { return uart0_; }
+  Terminal& terminal() { return terminal_; }
+  BoardWiring& wiring() { return wiring_; }
+  const ClockTree& clock_tree() const { return clock_tree_; }
+
+  // For the bus: each model with its window.
+  const std::vector<Peripheral*>& peripherals() const { return list_; }
+
+ private:
+  static std::size_t index(char name) { return static_cast<std::size_t>(name - 'A') % 5; }
+  void clock_inputs_changed();
+
+  PeripheralContext& context_;
+  SerialLine tx_line_;  // UART0 TX (PTA2) to the terminal
+  SerialLine rx_line_;  // the terminal to UART0 RX (PTA1)
+  SimModel sim_;
+  Osc0Model osc0_;
+  McgModel mcg_;
+  std::array<PortModel, 5> ports_;
+  std::array<GpioModel, 5> gpios_;
+  PitModel pit_;
+  Uart0Model uart0_;
+  Terminal terminal_;
+  BoardWiring wiring_;
+  ClockTree clock_tree_;
+  std::vector<Peripheral*> list_;
+};
+
+}  // namespace quillop::sim

@@ -1,0 +1,38 @@
+#include "sim/frontends/escape_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillop::sim {
+namespace {
+
+using Action = EscapeKeys::Action;
+
+TEST(EscapeKeys, SequencesAndWhatTheyDo) {
+  struct Case {
+    std::string keys;
+    std::vector<Action> actions;
+  };
+  const Case cases[] = {
+      {"a5\r", {Action::kForward, Action::kForward, Action::kForward}},
+      {"\x1dq", {Action::kNone, Action::kQuit}},
+      {"\x1dQ", {Action::kNone, Action::kQuit}},
+      {"\x1d\x11", {Action::kNone, Action::kQuit}},
+      {"\x1dr", {Action::kNone, Action::kReset}},
+      {"\x1d\x1d", {Action::kNone, Action::kForward}},  // a literal Ctrl-] for the firmware
+      {"\x1dx7", {Action::kNone, Action::kUnknown, Action::kForward}},
+      {"q\x1d", {Action::kForward, Action::kNone}},
+      {std::string("\x03\x1a", 2), {Action::kForward, Action::kForward}},  // Ctrl-C, Ctrl-Z are keys
+  };
+  for (const Case& c : cases) {
+    EscapeKeys keys;
+    std::vector<Action> actions;
+    for (const char key : c.keys) actions.push_back(keys.feed(static_cast<std::uint8_t>(key)));
+    EXPECT_EQ(actions, c.actions) << testing::PrintToString(c.keys);
+  }
+}
+
+}  // namespace
+}  // namespace quillop::sim

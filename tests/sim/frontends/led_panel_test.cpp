@@ -1,0 +1,101 @@
+#include "sim/frontends/led_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/frontends/escape_keys.h"
+
+namespace quillop::sim {
+namespace {
+
+// Columns the text takes on screen: escape sequences take none, a UTF-8
+// character one.
+std::size_t screen_width(const std::string& text) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1B) {
+      while (i < text.size() && text[i] != 'm') ++i;
+    } else if ((c & 0xC0U) != 0x80U) {
+      ++width;
+    }
+  }
+  return width;
+}
+
+TEST(PanelStyle, ChosenFromTheTerminalAndItsEnvironment) {
+  struct Case {
+    bool tty;
+    const char* term;
+    const char* no_color;
+    const char* lang;
+    PanelLook look;
+    bool unicode;
+  };
+  const Case cases[] = {
+      {true, "xterm-256color", nullptr, "en_US.UTF-8", PanelLook::kColour, true},
+      {true, "screen", "", "C.UTF-8", PanelLook::kColour, true},  // NO_COLOR empty counts as unset
+      {true, "xterm", "1", "en_US.UTF-8", PanelLook::kMonochrome, true},
+      {true, "dumb", nullptr, "en_US.UTF-8", PanelLook::kPlainText, true},
+      {true, nullptr, nullptr, nullptr, PanelLook::kPlainText, false},
+      {true, "", nullptr, "C", PanelLook::kPlainText, false},
+      {false, "xterm", nullptr, "en_US.utf8", PanelLook::kPlainText, true},
+      {true, "tmux-256color", nullptr, "POSIX", PanelLook::kColour, false},
+  };
+  for (const Case& c : cases) {
+    const PanelStyle style = choose_panel_style(c.tty, c.term, c.no_color, nullptr, nullptr, c.lang);
+    EXPECT_EQ(style.look, c.look) << (c.term ? c.term : "(unset)") << " tty=" << c.tty;
+    EXPECT_EQ(style.unicode, c.unicode) << (c.lang ? c.lang : "(unset)");
+  }
+  // LC_ALL overrides LC_CTYPE, which overrides LANG.
+  EXPECT_FALSE(choose_panel_style(true, "xterm", nullptr, "C", "en_US.UTF-8", "en_US.UTF-8").unicode);
+  EXPECT_TRUE(choose_panel_style(true, "xterm", nullptr, nullptr, "en_US.UTF-8", "C").unicode);
+}
+
+TEST(PlainPanel, ShowsRedGreenAndTheDisplayFromBit3ToBit0) {
+  struct Case {
+    LedState leds;
+    const char* text;
+  };
+  for (const Case& c : {Case{{false, false, 0x0}, "[R:off G:off 0000]"}, Case{{true, false, 0xA}, "[R:on G:off 1010]"},
+                        Case{{false, true, 0x1}, "[R:off G:on 0001]"}, Case{{true, true, 0x8}, "[R:on G:on 1000]"},
+                        Case{{true, true, 0xF}, "[R:on G:on 1111]"}}) {
+    EXPECT_EQ(plain_panel(c.leds), c.text);
+  }
+}
+
+TEST(RenderPanel, EveryLookFitsAnEightyColumnLineForEveryState) {
+  for (const PanelLook look : {PanelLook::kColour, PanelLook::kMonochrome, PanelLook::kPlainText}) {
+    for (const bool unicode : {false, true}) {
+      for (unsigned state = 0; state < 64; ++state) {
+        const LedState leds{(state & 0x10U) != 0, (state & 0x20U) != 0, static_cast<std::uint8_t>(state & 0xFU)};
+        const std::string line = render_panel(leds, {look, unicode}, kEscapeHint);
+        EXPECT_LE(screen_width(line), 79U) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_NE(line.find(plain_panel(leds)), std::string::npos) << line;
+        if (look != PanelLook::kColour) {
+          EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        }
+        if (!unicode) {
+          for (const char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80U) << line;
+        }
+      }
+    }
+  }
+}
+
+TEST(RenderPanel, LampsLitAndDarkDiffer) {
+  const PanelStyle colour{PanelLook::kColour, true};
+  const std::string dark = render_panel({false, false, 0}, colour, {});
+  const std::string lit = render_panel({true, true, 0xF}, colour, {});
+  EXPECT_NE(lit.find("\x1b[1;31m\u25cf"), std::string::npos);  // red lamp, red and filled
+  EXPECT_NE(lit.find("\x1b[1;32m\u25cf"), std::string::npos);
+  EXPECT_EQ(dark.find("\u25cf"), std::string::npos);
+  // Display lamps in bit order 3..0: 0b1000 lights the first of the four.
+  const std::string eight = render_panel({false, false, 0x8}, {PanelLook::kMonochrome, false}, {});
+  EXPECT_NE(eight.find("display @...  "), std::string::npos) << eight;
+}
+
+}  // namespace
+}  // namespace quillop::sim

@@ -1,0 +1,61 @@
+#include "sim/frontends/run_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillop::sim {
+namespace {
+
+struct RunStatsFixture : testing::Test {
+  BoardStats stats;
+  RunFigures figures{12.0, 4.0, 0x1FFFE538, 1024};
+
+  std::string report() const {
+    return format_stats(
+        stats, figures, [](unsigned n) { return n == 28 ? std::string("IRQ 12 (UART0_IRQHandler)") : "#" + std::to_string(n); },
+        [](std::uint32_t address) { return address == 0x1A4 ? std::string("PutChar+4") : std::string(); });
+  }
+  static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(RunStatsFixture, ReportsEveryFigure) {
+  stats.instructions = 1000;
+  stats.cycles = 576000000;
+  stats.fast_forwarded_cycles = 432000000;
+  stats.fast_forward_jumps = 7;
+  stats.lowest_sp = 0x1FFFE538 - 200;
+  stats.longest_primask_cycles = 86;
+  stats.longest_primask_pc = 0x1A4;
+  stats.exceptions[28] = {3, 40, 90, 190};
+  const std::string text = report();
+  EXPECT_TRUE(has(text, "instructions          1000\n")) << text;
+  EXPECT_TRUE(has(text, "cycles                576000000\n"));
+  EXPECT_TRUE(has(text, "virtual time          12.000000 s"));
+  EXPECT_TRUE(has(text, "wall time             4.000000 s"));
+  EXPECT_TRUE(has(text, "real-time factor      3.00"));
+  EXPECT_TRUE(has(text, "fast-forwarded        75.0 % of cycles (7 jumps)"));
+  EXPECT_TRUE(has(text, "stack high-water      200 of 1024 bytes (lowest SP 0x1fffe470)"));
+  EXPECT_TRUE(has(text, "longest PRIMASK set   86 cycles from 0x000001a4 (PutChar+4)"));
+  EXPECT_TRUE(has(text, "IRQ 12 (UART0_IRQHandler)"));
+  EXPECT_TRUE(has(text, "3       40     63.3       90")) << text;
+  EXPECT_FALSE(has(text, "#"));  // only exceptions that were taken
+}
+
+TEST_F(RunStatsFixture, SaysWhatWasNotMeasuredInsteadOfInventingIt) {
+  figures.wall_seconds = 0;
+  const std::string text = report();
+  EXPECT_TRUE(has(text, "real-time factor      n/a")) << text;
+  EXPECT_TRUE(has(text, "stack high-water      not measured"));
+  EXPECT_TRUE(has(text, "longest PRIMASK set   never set"));
+  EXPECT_TRUE(has(text, "no exception was taken"));
+  EXPECT_TRUE(has(text, "fast-forwarded        0.0 %"));
+}
+
+TEST_F(RunStatsFixture, StackBeyondItsReservationIsCalledAnOverflow) {
+  stats.lowest_sp = 0x1FFFE538 - 1100;
+  EXPECT_TRUE(has(report(), "1100 of 1024 bytes (lowest SP 0x1fffe0ec)  OVERFLOW"));
+}
+
+}  // namespace
+}  // namespace quillop::sim

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "sim/frontends/vcd_recorder.h"
+#include "sim/frontends/vcd_writer.h"
+#include "tests/sim/frontends/vcd_reader.h"
+
+namespace quillop::sim {
+namespace {
+
+using test::VcdChange;
+
+// 48 MHz / (16 x 312): 104 us a bit, exactly 4992 core cycles.
+constexpr double kBitNs = 104000.0;
+constexpr Cycles kBitCycles = 4992;
+constexpr double kCoreHz = 48e6;
+
+TEST(VcdWriter, ChangesComeOutSortedWithoutRepeatsBehindAValidHeader) {
+  std::ostringstream out;
+  const std::vector<VcdWriter::Signal> signals = {{"a", '0'}, {"b", 'z'}};
+  {
+    VcdWriter vcd(out, "top", signals, "two signals");
+    vcd.change(300, 0, '1');
+    vcd.change(100, 1, '1');
+    vcd.change(200, 0, '0');  // already 0 by then: nothing to write
+    vcd.change(200, 1, '1');  // repeat
+    vcd.flush_until(250);
+    vcd.change(400, 1, '0');
+    vcd.finish(1000);
+  }
+  const test::VcdFile file = test::parse_vcd(out.str());
+  ASSERT_EQ(file.error, "");
+  EXPECT_EQ(file.timescale, "1 ns");
+  EXPECT_EQ(file.names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(file.changes.at("a"), (std::vector<VcdChange>{{0, '0'}, {300, '1'}}));
+  EXPECT_EQ(file.changes.at("b"), (std::vector<VcdChange>{{0, 'z'}, {100, '1'}, {400, '0'}}));
+  EXPECT_NE(out.str().find("\n#1000\n"), std::string::npos);  // the dump lasts the whole run
+}
+
+TEST(VcdWriter, ChangeOlderThanAFlushIsWrittenAtTheFlushedTime) {
+  std::ostringstream out;
+  const std::vector<VcdWriter::Signal> signals = {{"a", '0'}};
+  VcdWriter vcd(out, "top", signals, "");
+  vcd.change(500, 0, '1');
+  vcd.flush_until(600);
+  vcd.change(550, 0, '0');
+  vcd.finish();
+  EXPECT_EQ(vcd.late_changes(), 1U);
+  const test::VcdFile file = test::parse_vcd(out.str());
+  ASSERT_EQ(file.error, "");  // time never runs backwards in the file
+  EXPECT_EQ(file.changes.at("a"), (std::vector<VcdChange>{{0, '0'}, {500, '1'}, {600, '0'}}));
+}
+
+TEST(VcdWriter, ManySignalsGetDistinctIdentifiers) {
+  std::ostringstream out;
+  std::vector<VcdWriter::Signal> signals;
+  for (int i = 0; i < 200; ++i) signals.push_back({"s" + std::to_string(i), '0'});
+  {
+    VcdWriter vcd(out, "top", signals, "");
+    for (std::size_t i = 0; i < signals.size(); ++i) vcd.change(10 + i, i, '1');
+  }
+  const test::VcdFile file = test::parse_vcd(out.str());
+  ASSERT_EQ(file.error, "");
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    EXPECT_EQ(file.changes.at(signals[i].name).back(), (VcdChange{10 + i, '1'})) << i;
+  }
+}
+
+// Drives a recorder as the board's UART0 model does: a whole frame's line
+// levels at once, stamped at each bit edge.
+void send_frame(VcdRecorder& recorder, Cycles start, std::uint8_t byte, bool tx, bool good_stop = true) {
+  recorder.on_uart_line(start, tx, false);
+  for (unsigned bit = 0; bit < 8; ++bit) {
+    recorder.on_uart_line(start + (bit + 1) * kBitCycles, tx, ((static_cast<unsigned>(byte) >> bit) & 1U) != 0);
+  }
+  recorder.on_uart_line(start + 9 * kBitCycles, tx, good_stop);
+  if (!good_stop) recorder.on_uart_line(start + 10 * kBitCycles, tx, true);
+}
+
+struct RecorderFixture : testing::Test {
+  std::ostringstream out;
+  Cycles now = 0;
+  VcdRecorder recorder{out, kCoreHz, [this] { return now; }};
+
+  test::VcdFile finished() {
+    recorder.finish();
+    return test::parse_vcd(out.str());
+  }
+};
+
+TEST_F(RecorderFixture, DeclaresTheSixLedPinsAndBothUartLines) {
+  const test::VcdFile file = finished();
+  ASSERT_EQ(file.error, "");
+  EXPECT_EQ(file.names, (std::vector<std::string>{"PTE29_red", "PTD5_green", "PTE3_display_bit3",
+                                                  "PTE6_display_bit2", "PTE17_display_bit1",
+                                                  "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX"}));
+  EXPECT_EQ(file.changes.at("PTE29_red").front().value, 'z');  // not an output until the firmware says
+  EXPECT_EQ(file.changes.at("PTA2_UART0_TX").front().value, '1');  // idle line
+}
+
+TEST_F(RecorderFixture, TxLineDecodesBackToTheBytesSentWhileLedsChangeBetween) {
+  const std::string text("Hi\r\n\x00\xff", 6);
+  Cycles start = 1000;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    now = start;  // the model computes the frame when it starts shifting
+    send_frame(recorder, start, static_cast<std::uint8_t>(text[i]), true);
+    now = start + 3 * kBitCycles;
+    recorder.on_pin('E', 29, (i % 2) != 0, true);
+    recorder.on_pin('E', 7, true, true);  // not an LED pin: not in the dump
+    recorder.flush();
+    start += 10 * kBitCycles + (i * 777);
+  }
+  now = start + 100 * kBitCycles;
+  send_frame(recorder, 2000, 'K', false);  // a key on RX, reported late
+  const test::VcdFile file = finished();
+  ASSERT_EQ(file.error, "");
+  const test::UartDecode tx = test::decode_uart(file.changes.at("PTA2_UART0_TX"), kBitNs);
+  EXPECT_EQ(tx.bytes, text);
+  EXPECT_EQ(tx.framing_errors, 0U);
+  EXPECT_EQ(test::decode_uart(file.changes.at("PTA1_UART0_RX"), kBitNs).bytes, "K");
+  const auto& red = file.changes.at("PTE29_red");
+  ASSERT_EQ(red.size(), 1U + text.size());
+  EXPECT_EQ(red[1], (VcdChange{(1000 + 3 * kBitCycles) * 1000 / 48, '0'}));  // cycles at 48 MHz in ns
+}
+
+TEST_F(RecorderFixture, TimeFollowsTheCoreClockThroughStartUp) {
+  // The reset clock until SystemInit (about 20.97 MHz), then 48 MHz.
+  Clocks reset_clocks;
+  reset_clocks.core_hz = 20971520.0;
+  std::ostringstream reset_out;
+  Cycles reset_now = 0;
+  VcdRecorder early(reset_out, reset_clocks.core_hz, [&] { return reset_now; });
+  reset_now = 20971520;  // one second of the reset clock
+  Clocks running;
+  running.core_hz = kCoreHz;
+  early.on_clocks(running);
+  reset_now += 48000000;  // and one second at 48 MHz
+  early.on_pin('D', 5, false, true);
+  early.finish();
+  const test::VcdFile file = test::parse_vcd(reset_out.str());
+  ASSERT_EQ(file.error, "");
+  EXPECT_EQ(file.changes.at("PTD5_green").back(), (VcdChange{2000000000, '0'}));
+}
+
+TEST(UartDecoder, BadStopBitIsAFramingErrorNotAByte) {
+  std::ostringstream out;
+  Cycles now = 0;
+  VcdRecorder recorder(out, kCoreHz, [&] { return now; });
+  send_frame(recorder, 1000, 'A', true, false);
+  send_frame(recorder, 1000 + 12 * kBitCycles, 'B', true);
+  recorder.finish();
+  const test::UartDecode tx = test::decode_uart(test::parse_vcd(out.str()).changes.at("PTA2_UART0_TX"), kBitNs);
+  EXPECT_EQ(tx.bytes, "B");
+  EXPECT_EQ(tx.framing_errors, 1U);
+}
+
+}  // namespace
+}  // namespace quillop::sim
