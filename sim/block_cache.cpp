@@ -35,6 +35,7 @@ DecodedBlock DecodeBlock(std::uint32_t address, std::uint32_t size,
     cycles += in.cycles;
     block.changes_primask = block.changes_primask || in.changes_primask;
     block.lowers_sp = block.lowers_sp || in.lowers_sp;
+    block.stores = block.stores || in.memory.store;
     block.taken_extra = in.taken_extra;  // only the last instruction may branch
     offset += in.length;
   }
@@ -64,6 +65,11 @@ const DecodedBlock& BlockCache::get(std::uint32_t address, std::uint32_t size) {
   slot = static_cast<std::int32_t>(blocks_.size());
   blocks_.push_back(DecodeBlock(address, size, fetch_));
   return blocks_.back();
+}
+
+const DecodedBlock& BlockCache::uncached(std::uint32_t address, std::uint32_t size) {
+  uncached_ = DecodeBlock(address, size, fetch_);
+  return uncached_;
 }
 
 void BlockCache::invalidate() {

@@ -34,6 +34,7 @@ struct DecodedBlock {
   bool changes_primask = false;
   bool lowers_sp = false;
   bool self_loop = false;  // the block is "b ." and nothing else
+  bool stores = false;     // some instruction writes memory
   std::vector<BlockStep> steps;
 
   std::uint32_t end() const { return address + size; }
@@ -53,6 +54,8 @@ class BlockCache {
   BlockCache(std::uint32_t cached_base, std::uint32_t cached_size, Fetch fetch);
 
   const DecodedBlock& get(std::uint32_t address, std::uint32_t size);
+  // Decoded afresh and not kept (the memory is about to change back).
+  const DecodedBlock& uncached(std::uint32_t address, std::uint32_t size);
   void invalidate();
 
  private:

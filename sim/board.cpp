@@ -9,10 +9,6 @@
 namespace quillop::sim {
 namespace {
 
-void BreakpointHook(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/, void* user) {
-  static_cast<Board::Impl*>(user)->on_breakpoint_hook(static_cast<std::uint32_t>(address));
-}
-
 void WatchHook(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address, int /*size*/,
                std::int64_t /*value*/, void* user) {
   static_cast<Board::Impl*>(user)->on_watch_hook(static_cast<std::uint32_t>(address),
@@ -142,6 +138,15 @@ Cycles Board::now() const { return impl_->cycle_; }
 
 double Board::seconds() const { return impl_->seconds(); }
 
+double Board::seconds_at(Cycles when) const {
+  const Impl& b = *impl_;
+  if (b.clocks_.core_hz <= 0 || when < b.cycle_at_clock_change_) {
+    return b.seconds_at_clock_change_;
+  }
+  return b.seconds_at_clock_change_ +
+         static_cast<double>(when - b.cycle_at_clock_change_) / b.clocks_.core_hz;
+}
+
 const Clocks& Board::clocks() const { return impl_->clocks_; }
 
 void Board::terminal_send(std::string_view bytes) { impl_->chip_->terminal().send(bytes); }
@@ -215,28 +220,14 @@ const ElfSymbol* Board::symbol_at(std::uint32_t address) const {
 const ElfImage& Board::image() const { return impl_->image_; }
 
 void Board::add_breakpoint(std::uint32_t address) {
-  address &= ~1U;
-  if (impl_->breakpoints_.count(address) != 0) {
-    return;
-  }
-  uc_hook hook = 0;
-  UnicornEngine::check(uc_hook_add(impl_->uc_.get(), &hook, UC_HOOK_CODE,
-                                   reinterpret_cast<void*>(&BreakpointHook), impl_.get(),
-                                   address, address),
-                       "add a breakpoint");
-  impl_->breakpoints_[address] = hook;
-  uc_ctl_remove_cache(impl_->uc_.get(), address, address + 2);
+  impl_->breakpoints_.insert(address & ~1U);
 }
 
 void Board::remove_breakpoint(std::uint32_t address) {
-  address &= ~1U;
-  const auto it = impl_->breakpoints_.find(address);
-  if (it == impl_->breakpoints_.end()) {
-    return;
+  impl_->breakpoints_.erase(address & ~1U);
+  if (impl_->step_target_ == (address & ~1U)) {
+    impl_->step_target_.reset();
   }
-  uc_hook_del(impl_->uc_.get(), it->second);
-  impl_->breakpoints_.erase(it);
-  uc_ctl_remove_cache(impl_->uc_.get(), address, address + 2);
 }
 
 void Board::add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind) {

@@ -167,6 +167,9 @@ class Board {
 
   Cycles now() const;
   double seconds() const;     // virtual seconds since power-on
+  // The virtual seconds of a stamp since the last clock change (a listener's
+  // `when`).
+  double seconds_at(Cycles when) const;
   const Clocks& clocks() const;
 
   // Terminal side of UART0. Bytes go out one frame after another at the

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,9 @@ enum class CoreEvent : std::uint8_t {
   kExceptionReturn,  // a branch to EXC_RETURN in handler mode
   kSupervisorCall,   // SVC, PC after it
   kFault,            // fault_ says which and where
-  kBreakpoint,
+  kBreakpoint,       // a breakpoint at the start of the next block
+  kStepToBreakpoint, // a breakpoint inside the next block: step up to it
+  kStepDone,         // a single step reached the BKPT planted after it
   kHandlerLoop,      // a "b ." in handler mode
 };
 
@@ -117,6 +120,9 @@ struct Board::Impl final : PeripheralContext, BoardObserver {
   void fire_due_events();
   bool take_pending_exception();
   std::optional<StopInfo> execute(Cycles limit, bool single);
+  std::optional<StopInfo> step_one(std::uint32_t pc);
+  std::optional<std::uint32_t> next_pc(std::uint32_t pc, std::uint16_t first,
+                                       std::uint16_t second, const ThumbInstruction& in) const;
   std::optional<StopInfo> after_core_returned(uc_err err, std::uint32_t pc, bool single);
   void sleep_until(Cycles limit);
   void idle_until(Cycles limit);
@@ -128,7 +134,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver {
   void note_block_effects(const DecodedBlock& block);
   void visit_loop_head(std::uint32_t address);
   void on_interrupt(std::uint32_t number);
-  void on_breakpoint_hook(std::uint32_t address);
+  std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size);
   void on_watch_hook(std::uint32_t address, bool write);
   bool on_invalid_memory(std::uint32_t address, bool write, bool fetch);
 
@@ -202,11 +208,16 @@ struct Board::Impl final : PeripheralContext, BoardObserver {
   std::vector<ExceptionFrame> frames_;
   std::uint64_t instructions_ = 0;
   std::optional<std::uint32_t> breakpoint_skip_;
+  bool resume_from_breakpoint_ = false;  // the last stop was a breakpoint at PC
   std::optional<StopInfo> watch_stop_;
-  std::uint32_t breakpoint_pc_ = 0;
 
   // Debugging.
-  std::map<std::uint32_t, uc_hook> breakpoints_;
+  // Breakpoints are checked by the block hook: a code hook would make
+  // Unicorn 2.0.1 misreport PC when the block hook stops the core.
+  std::set<std::uint32_t> breakpoints_;
+  std::optional<std::uint32_t> step_target_;  // a breakpoint inside the block at PC
+  bool single_step_ = false;
+  std::optional<std::uint32_t> step_stop_;  // where a step planted its BKPT
   struct Watch {
     std::uint32_t address, length;
     WatchKind kind;

@@ -9,12 +9,22 @@
 // ends the translation block), so an interrupt already pending when CPSIE
 // unmasks it is taken right after that instruction.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "sim/board_impl.h"
 
 namespace quillop::sim {
 namespace {
+
+int RegisterId(unsigned number) {
+  static constexpr int kIds[16] = {
+      UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,  UC_ARM_REG_R5,
+      UC_ARM_REG_R6, UC_ARM_REG_R7, UC_ARM_REG_R8,  UC_ARM_REG_R9,  UC_ARM_REG_R10, UC_ARM_REG_R11,
+      UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
+  return kIds[number & 15U];
+}
 
 // Interrupt numbers Unicorn's Arm target reports.
 constexpr std::uint32_t kExcpUndefined = 1;
@@ -90,6 +100,24 @@ StopInfo Board::Impl::run(Cycles limit, const std::function<bool()>* predicate) 
       sleep_until(limit);
       continue;
     }
+    if (step_target_) {
+      // A breakpoint inside a block: single-step up to it, unless the
+      // code branches away or an exception intervenes first.
+      const std::uint32_t pc = reg(Reg::PC);
+      if (pc == *step_target_) {
+        step_target_.reset();
+        resume_from_breakpoint_ = true;
+        return stop(StopReason::kBreakpoint);
+      }
+      if (pc > *step_target_ || *step_target_ - pc > 64) {
+        step_target_.reset();
+        continue;
+      }
+      if (std::optional<StopInfo> info = execute(limit, true)) {
+        return *info;
+      }
+      continue;
+    }
     if (std::optional<StopInfo> info = execute(limit, false)) {
       return *info;
     }
@@ -158,12 +186,106 @@ std::optional<StopInfo> Board::Impl::execute(Cycles limit, bool single) {
   last_block_address_ = 0;
   fast_forward_.invalidate();
   const std::uint32_t pc = reg(Reg::PC);
-  if (breakpoints_.count(pc) != 0) {
+  if (resume_from_breakpoint_ && breakpoints_.count(pc) != 0) {
     breakpoint_skip_ = pc;  // resuming from this breakpoint: do not stop on it again
   }
-  const uc_err err = uc_emu_start(uc_.get(), pc | 1U, 0, 0, single ? 1 : 0);
+  resume_from_breakpoint_ = false;
+  if (single) {
+    return step_one(pc);
+  }
+  const uc_err err = uc_emu_start(uc_.get(), pc | 1U, 0, 0, 0);
   breakpoint_skip_.reset();
-  return after_core_returned(err, reg(Reg::PC), single);
+  return after_core_returned(err, reg(Reg::PC), false);
+}
+
+// One instruction. Unicorn 2.0.1 counts instructions for uc_emu_start's
+// count with a code hook, and blocks translated while a code hook exists
+// make later block-hook stops misreport PC; so a step plants a BKPT where
+// the instruction will go next, runs, and restores the halfword.
+std::optional<StopInfo> Board::Impl::step_one(std::uint32_t pc) {
+  const std::uint16_t first = fetch_halfword(pc);
+  const ThumbInstruction in = DecodeThumb(first, fetch_halfword(pc + 2));
+  const std::optional<std::uint32_t> next = next_pc(pc, first, fetch_halfword(pc + 2), in);
+  if (next == pc) {  // a branch to itself: it changes nothing but time
+    cycle_ += in.cycles + in.taken_extra;
+    ++instructions_;
+    return std::nullopt;
+  }
+  std::uint8_t* patch = next ? host_pointer(*next, 2) : nullptr;
+  std::uint8_t saved[2] = {0, 0};
+  if (patch != nullptr) {
+    std::memcpy(saved, patch, 2);
+    patch[0] = 0x00;  // BKPT #0, little-endian 0xBE00
+    patch[1] = 0xBE;
+    uc_ctl_remove_cache(uc_.get(), *next, *next + 2);
+  }
+  uc_ctl_remove_cache(uc_.get(), pc, pc + in.length);
+  step_stop_ = next;
+  single_step_ = true;
+  const uc_err err = uc_emu_start(uc_.get(), pc | 1U, 0, 0, 0);
+  single_step_ = false;
+  step_stop_.reset();
+  if (patch != nullptr) {
+    std::memcpy(patch, saved, 2);
+    uc_ctl_remove_cache(uc_.get(), *next, *next + 2);
+  }
+  uc_ctl_remove_cache(uc_.get(), pc, pc + in.length);
+  breakpoint_skip_.reset();
+  return after_core_returned(err, reg(Reg::PC), true);
+}
+
+// Where the instruction at pc goes next, if it is not an exception.
+std::optional<std::uint32_t> Board::Impl::next_pc(std::uint32_t pc, std::uint16_t first,
+                                                  std::uint16_t second,
+                                                  const ThumbInstruction& in) const {
+  auto rm = [&](unsigned n) { return n == 15 ? pc + 4 : uc_.read(RegisterId(n)); };
+  auto sign = [](std::uint32_t value, unsigned bits) {
+    const std::uint32_t m = 1U << (bits - 1);
+    return (value ^ m) - m;
+  };
+  if (!in.ends_block) {
+    return pc + in.length;
+  }
+  if ((first & 0xF000) == 0xD000) {  // B<cond>, UDF, SVC
+    const unsigned cond = (first >> 8) & 0xFU;
+    if (cond >= 0xE) {
+      return std::nullopt;
+    }
+    return ConditionHolds(cond, uc_.read(UC_ARM_REG_XPSR)) ? pc + 4 + sign(first & 0xFFU, 8) * 2
+                                                           : pc + 2;
+  }
+  if ((first & 0xF800) == 0xE000) {  // B
+    return pc + 4 + sign(first & 0x7FFU, 11) * 2;
+  }
+  if ((first & 0xF800) == 0xF000 && (second & 0xD000) == 0xD000) {  // BL
+    const std::uint32_t s = (first >> 10) & 1U;
+    const std::uint32_t i1 = ~(((second >> 13) & 1U) ^ s) & 1U;
+    const std::uint32_t i2 = ~(((second >> 11) & 1U) ^ s) & 1U;
+    const std::uint32_t offset = (s << 24) | (i1 << 23) | (i2 << 22) |
+                                 ((first & 0x3FFU) << 12) | ((second & 0x7FFU) << 1);
+    return pc + 4 + sign(offset, 25);
+  }
+  std::uint32_t target = 0;
+  if ((first & 0xFF00) == 0x4700) {  // BX, BLX
+    target = rm((first >> 3) & 15U);
+  } else if ((first & 0xFC00) == 0x4400) {  // MOV PC, Rm / ADD PC, Rm
+    const std::uint32_t value = rm((first >> 3) & 15U);
+    target = ((first >> 8) & 3U) == 2 ? value : pc + 4 + value;
+  } else if ((first & 0xFF00) == 0xBD00) {  // POP {..., PC}
+    const std::uint32_t slot =
+        uc_.read(UC_ARM_REG_SP) + 4U * static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(first & 0xFFU)));
+    const std::uint8_t* word = const_cast<Impl*>(this)->host_pointer(slot, 4);
+    if (word == nullptr) {
+      return std::nullopt;
+    }
+    std::memcpy(&target, word, 4);
+  } else {
+    return std::nullopt;  // BKPT, undefined: an exception follows
+  }
+  if (target >= 0xF0000000U) {
+    return std::nullopt;  // EXC_RETURN: the core reports the return
+  }
+  return target & ~1U;
 }
 
 std::optional<StopInfo> Board::Impl::after_core_returned(uc_err err, std::uint32_t pc,
@@ -204,12 +326,18 @@ std::optional<StopInfo> Board::Impl::after_core_returned(uc_err err, std::uint32
         raise_fault(pc - 2, "SVC where SVCall cannot be taken (escalated to HardFault)");
       }
       return std::nullopt;
-    case CoreEvent::kBreakpoint: {
-      settle_partial(breakpoint_pc_);
-      StopInfo info = stop(StopReason::kBreakpoint);
-      info.pc = breakpoint_pc_;
-      return info;
-    }
+    case CoreEvent::kBreakpoint:
+      current_ = nullptr;
+      resume_from_breakpoint_ = true;
+      return stop(StopReason::kBreakpoint);
+    case CoreEvent::kStepToBreakpoint:
+      current_ = nullptr;
+      return std::nullopt;
+    case CoreEvent::kStepDone:
+      if (current_ != nullptr) {
+        settle_step(pc);
+      }
+      return std::nullopt;
     case CoreEvent::kHandlerLoop:
       current_ = nullptr;
       return stop(StopReason::kHandlerLoop);
@@ -219,7 +347,11 @@ std::optional<StopInfo> Board::Impl::after_core_returned(uc_err err, std::uint32
   }
   if (err == UC_ERR_INSN_INVALID) {
     settle_partial(pc);
-    raise_fault(pc, "undefined instruction at " + Hex(pc));
+    // The core executes garbage after a BX or POP to an address without the
+    // Thumb bit; on the device that is the INVSTATE fault.
+    const bool arm_state = (uc_.read(UC_ARM_REG_XPSR) & (1U << 24)) == 0;
+    raise_fault(pc, arm_state ? "execution at " + Hex(pc) + " in ARM state (a branch without the Thumb bit)"
+                              : "undefined instruction at " + Hex(pc));
     return std::nullopt;
   }
   if (err != UC_ERR_OK) {
@@ -253,8 +385,16 @@ void Board::Impl::settle(std::uint32_t next_pc) {
   }
   const DecodedBlock& block = *current_;
   current_ = nullptr;
-  cycle_ += block.cycles + (next_pc != block.end() ? block.taken_extra : 0U);
+  bool taken = next_pc != block.end();
+  if (!taken && block.taken_extra != 0) {
+    const std::int8_t cond = block.steps.back().instruction.condition_to_next;
+    taken = cond >= 0 && ConditionHolds(static_cast<unsigned>(cond), uc_.read(UC_ARM_REG_XPSR));
+  }
+  cycle_ += block.cycles + (taken ? block.taken_extra : 0U);
   instructions_ += block.steps.size();
+  if (block.stores) {
+    fast_forward_.note_store();
+  }
   if (block.changes_primask || block.lowers_sp) {
     note_block_effects(block);
   }
@@ -329,6 +469,16 @@ void Board::Impl::note_primask(bool primask, std::uint32_t pc) {
 
 // The hot path: called by Unicorn before every block.
 void Board::Impl::on_block(std::uint32_t address, std::uint32_t size) {
+  if (single_step_) {
+    // Stepping: only the first block matters (its first instruction runs);
+    // decode it uncached, the planted BKPT may lie inside it.
+    if (current_ == nullptr) {
+      current_ = &blocks_.uncached(address, size);
+      access_step_ = 0;
+      access_word_ = 0;
+    }
+    return;
+  }
   if (current_ != nullptr) {
     settle(address);
   }
@@ -336,6 +486,16 @@ void Board::Impl::on_block(std::uint32_t address, std::uint32_t size) {
       halt_.load(std::memory_order_relaxed)) {
     if (boundary_stop()) {
       core_event_ = CoreEvent::kBoundary;
+      uc_emu_stop(uc_.get());
+      return;
+    }
+  }
+  if (!breakpoints_.empty()) {
+    if (const std::optional<std::uint32_t> at = breakpoint_in(address, size)) {
+      core_event_ = *at == address ? CoreEvent::kBreakpoint : CoreEvent::kStepToBreakpoint;
+      if (*at != address) {
+        step_target_ = *at;
+      }
       uc_emu_stop(uc_.get());
       return;
     }
@@ -382,6 +542,9 @@ void Board::Impl::visit_loop_head(std::uint32_t address) {
   const FastForward::Jump jump =
       fast_forward_.visit(address, cycle_, instructions_, registers, ram_, run_limit_);
   if (jump.cycles != 0) {
+    if (primask_) {
+      primask_since_ += jump.cycles;  // the skipped periods each unmasked again
+    }
     cycle_ += jump.cycles;
     stats_.fast_forwarded_cycles += jump.cycles;
     ++stats_.fast_forward_jumps;
@@ -398,6 +561,10 @@ void Board::Impl::on_interrupt(std::uint32_t number) {
       core_event_ = CoreEvent::kSupervisorCall;
       break;
     case kExcpBreakpoint:
+      if (single_step_ && step_stop_ == pc) {
+        core_event_ = CoreEvent::kStepDone;  // the planted BKPT: the step is done
+        break;
+      }
       fault_ = PendingFault{pc, "BKPT at " + Hex(pc) + " with no debugger attached"};
       break;
     case kExcpDataAbort:
@@ -435,15 +602,17 @@ bool Board::Impl::on_invalid_memory(std::uint32_t address, bool write, bool fetc
   return false;
 }
 
-void Board::Impl::on_breakpoint_hook(std::uint32_t address) {
-  if (breakpoint_skip_ == address) {
-    breakpoint_skip_.reset();
-    return;
+std::optional<std::uint32_t> Board::Impl::breakpoint_in(std::uint32_t address,
+                                                        std::uint32_t size) {
+  auto it = breakpoints_.lower_bound(address);
+  if (it != breakpoints_.end() && *it == address && breakpoint_skip_ == address) {
+    ++it;  // the breakpoint the run resumes from
   }
   breakpoint_skip_.reset();
-  core_event_ = CoreEvent::kBreakpoint;
-  breakpoint_pc_ = address;
-  uc_emu_stop(uc_.get());
+  if (it != breakpoints_.end() && *it < address + size) {
+    return *it;
+  }
+  return std::nullopt;
 }
 
 void Board::Impl::on_watch_hook(std::uint32_t address, bool write) {

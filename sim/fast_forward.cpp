@@ -6,7 +6,15 @@
 namespace quillop::sim {
 
 bool FastForward::wants_visit(std::uint32_t head) {
-  if (state_ != State::kIdle && head == head_ && countdown_ > 1) {
+  if (state_ == State::kIdle) {
+    return true;
+  }
+  if (head != head_) {
+    // Another head of the same loop, or a new loop once patience runs out.
+    return ++other_heads_ > kPatience;
+  }
+  other_heads_ = 0;
+  if (countdown_ > 1) {
     --countdown_;
     return false;
   }
@@ -21,6 +29,8 @@ void FastForward::restart(std::uint32_t head, Cycles now, std::uint64_t instruct
   since_ = now;
   instructions_ = instructions;
   countdown_ = stride_;
+  stored_ = false;
+  other_heads_ = 0;
 }
 
 FastForward::Jump FastForward::visit(std::uint32_t head, Cycles now, std::uint64_t instructions,
@@ -28,16 +38,24 @@ FastForward::Jump FastForward::visit(std::uint32_t head, Cycles now, std::uint64
                                      std::span<const std::uint8_t> ram, Cycles horizon) {
   if (state_ == State::kIdle || head != head_) {
     stride_ = 1;
+    mismatches_ = 0;
     restart(head, now, instructions, registers);
     return {};
   }
   if (registers != registers_) {
-    stride_ = std::min(stride_ * 2, 64U);
+    // The first iterations after entering a loop often differ (the call
+    // that entered it); only a loop that keeps changing is looked at less.
+    if (++mismatches_ > kMismatchPatience) {
+      stride_ = std::min(stride_ * 2, 64U);
+    }
     restart(head, now, instructions, registers);
     return {};
   }
-  const bool ram_same = state_ == State::kRam &&
-                        std::memcmp(ram.data(), ram_snapshot_.data(), ram_snapshot_.size()) == 0;
+  // Without a store since the previous visit RAM is as it was then.
+  const bool ram_same =
+      !stored_ || (state_ == State::kRam &&
+                   std::memcmp(ram.data(), ram_snapshot_.data(), ram_snapshot_.size()) == 0);
+  stored_ = false;
   if (!ram_same) {
     std::memcpy(ram_snapshot_.data(), ram.data(), ram_snapshot_.size());
     state_ = State::kRam;

@@ -9,10 +9,18 @@
 // periods, to the last visit before the next event; what follows is
 // cycle-for-cycle what running the loop would have given.
 //
+// Other heads visited between two visits of the tracked one (the return
+// from a call into a lower address, an inner loop) do not restart it: they
+// say nothing against its period. Only a head that stops coming back (for
+// kPatience visits of other heads) is given up for the newest one.
+//
 // Cheap rejection: registers are compared first; RAM (32 KiB memcmp) only
-// when they match. A head whose registers keep changing (a counting loop) is
-// looked at less and less often (every 1, 2, 4 ... 64 visits); comparing
-// visits further apart still proves periodicity, just with a longer period.
+// when they match and a store instruction ran between the visits (without
+// one, and without exceptions or peripheral accesses, RAM cannot have
+// changed). A head whose registers keep changing (a counting loop) is
+// looked at less and less often after kMismatchPatience mismatches (every
+// 2, 4 ... 64 visits); comparing visits further apart still proves
+// periodicity, just with a longer period.
 #pragma once
 
 #include <array>
@@ -27,6 +35,8 @@ namespace quillop::sim {
 class FastForward {
  public:
   static constexpr std::size_t kRegisterCount = 17;  // R0..R12, SP, LR, xPSR, PRIMASK
+  static constexpr unsigned kPatience = 4;          // visits of other heads
+  static constexpr unsigned kMismatchPatience = 8;  // before visits are thinned
   using Registers = std::array<std::uint32_t, kRegisterCount>;
 
   struct Jump {
@@ -38,6 +48,8 @@ class FastForward {
 
   // Something from outside the loop happened: start over.
   void invalidate() { state_ = State::kIdle; }
+  // A block that writes memory ran.
+  void note_store() { stored_ = true; }
 
   // Whether the caller should read the registers for this visit (it is
   // expensive); if false, visit() must not be called.
@@ -61,7 +73,10 @@ class FastForward {
   Cycles since_ = 0;
   std::uint64_t instructions_ = 0;
   unsigned stride_ = 1;
+  unsigned mismatches_ = 0;  // consecutive register mismatches at this head
   unsigned countdown_ = 0;
+  bool stored_ = false;       // a store ran since the last visit
+  unsigned other_heads_ = 0;  // visits of other heads since head_ was last seen
   std::vector<std::uint8_t> ram_snapshot_;
 };
 

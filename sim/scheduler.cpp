@@ -36,12 +36,17 @@ void Scheduler::fire_due() {
     if (queue_.empty() || queue_.top().when > now_) {
       return;
     }
-    const EventId id = queue_.top().id;
+    const Event event = queue_.top();
     queue_.pop();
-    auto it = actions_.find(id);
+    auto it = actions_.find(event.id);
     Action action = std::move(it->second);
     actions_.erase(it);
+    // The action runs at its own stamp, so that what it schedules from
+    // now() keeps exact periods however late the core noticed it.
+    const Cycles present = now_;
+    now_ = event.when;
     action();
+    now_ = present;
   }
 }
 

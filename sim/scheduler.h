@@ -37,7 +37,8 @@ class Scheduler {
   Cycles next_event_time();
 
   // Fires every event due at or before now(), in order; events that these
-  // schedule for a due time fire in the same call.
+  // schedule for a due time fire in the same call. While an action runs,
+  // now() is that event's own stamp.
   void fire_due();
 
   // Drops every pending event (board reset) and sets the time.

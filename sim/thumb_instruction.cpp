@@ -121,6 +121,9 @@ ThumbInstruction ConditionalOrSupervisor(std::uint16_t hw) {
   }
   ThumbInstruction in = Branch(1);
   in.taken_extra = 1;
+  if ((hw & 0xFFU) == 0xFF) {  // offset -2 + 4: the next instruction
+    in.condition_to_next = static_cast<std::int8_t>(cond);
+  }
   return in;
 }
 
@@ -146,6 +149,28 @@ ThumbInstruction Decode32(std::uint16_t hw, std::uint16_t hw2) {
 }
 
 }  // namespace
+
+bool ConditionHolds(unsigned cond, std::uint32_t apsr) {
+  const bool n = (apsr >> 31) & 1U, z = (apsr >> 30) & 1U, c = (apsr >> 29) & 1U,
+             v = (apsr >> 28) & 1U;
+  switch (cond) {
+    case 0: return z;
+    case 1: return !z;
+    case 2: return c;
+    case 3: return !c;
+    case 4: return n;
+    case 5: return !n;
+    case 6: return v;
+    case 7: return !v;
+    case 8: return c && !z;
+    case 9: return !c || z;
+    case 10: return n == v;
+    case 11: return n != v;
+    case 12: return !z && n == v;
+    case 13: return z || n != v;
+    default: return true;
+  }
+}
 
 ThumbInstruction DecodeThumb(std::uint16_t hw, std::uint16_t hw2) {
   if (IsThumb32(hw)) {

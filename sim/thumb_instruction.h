@@ -52,12 +52,19 @@ struct ThumbInstruction {
   bool changes_primask = false;  // CPSID, CPSIE, MSR
   bool lowers_sp = false;        // PUSH, SUB SP, MSR MSP: a new stack depth may follow
   bool wait_for_interrupt = false;  // WFI
+  // B<cond> to the instruction after it: taken or not, the next PC is the
+  // same, so the cycle model must evaluate the condition (0..13) itself.
+  std::int8_t condition_to_next = -1;
   MemoryShape memory;
 };
 
 // first: the halfword at the instruction's address; second: the one after
 // (used only by 32-bit encodings).
 ThumbInstruction DecodeThumb(std::uint16_t first, std::uint16_t second);
+
+// Whether condition code `cond` (0 EQ .. 13 LE) holds for the APSR flags
+// (N, Z, C, V in bits 31..28).
+bool ConditionHolds(unsigned cond, std::uint32_t apsr);
 
 // True if `first` starts a 32-bit Thumb encoding.
 constexpr bool IsThumb32(std::uint16_t first) { return (first >> 11) >= 0x1D; }

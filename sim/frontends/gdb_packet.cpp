@@ -1,6 +1,7 @@
 #include "sim/frontends/gdb_packet.h"
 
 #include <array>
+#include <numeric>
 
 namespace quillop::sim::gdb {
 namespace {
@@ -93,8 +94,8 @@ void PacketReader::finish(std::vector<Incoming>& out) {
 }
 
 std::string frame_packet(std::string_view payload) {
-  std::uint8_t sum = 0;
-  for (const char c : payload) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
+  const auto sum = static_cast<std::uint8_t>(std::accumulate(
+      payload.begin(), payload.end(), 0U, [](unsigned total, char c) { return total + static_cast<std::uint8_t>(c); }));
   std::string out;
   out.reserve(payload.size() + 4);
   out.push_back('$');

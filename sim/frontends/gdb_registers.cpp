@@ -1,5 +1,6 @@
 #include "sim/frontends/gdb_registers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillop::sim::gdb {
@@ -68,10 +69,10 @@ constexpr std::string_view kTargetXml = R"(<?xml version="1.0"?>
 std::span<const RegisterSlot> register_slots() { return kSlots; }
 
 std::optional<CoreRegister> register_by_number(unsigned number) {
-  for (const RegisterSlot& slot : kSlots) {
-    if (slot.number == number) return slot.reg;
-  }
-  return std::nullopt;
+  const auto* found =
+      std::find_if(kSlots.begin(), kSlots.end(), [number](const RegisterSlot& slot) { return slot.number == number; });
+  if (found == kSlots.end()) return std::nullopt;
+  return found->reg;
 }
 
 std::string_view target_description_xml() { return kTargetXml; }

@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 
 namespace quillop::sim {
@@ -15,7 +17,9 @@ std::unique_ptr<GdbServer> GdbServer::open(std::uint16_t port, gdb::DebugTarget&
 }
 
 void GdbServer::add_descriptors(std::vector<pollfd>& fds) const {
-  for (const int fd : listener_.descriptors()) fds.push_back({fd, POLLIN, 0});
+  const std::vector<int> listening = listener_.descriptors();
+  std::transform(listening.begin(), listening.end(), std::back_inserter(fds),
+                 [](int fd) { return pollfd{fd, POLLIN, 0}; });
   if (connection_.valid()) fds.push_back({connection_.get(), POLLIN, 0});
 }
 

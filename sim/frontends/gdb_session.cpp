@@ -1,6 +1,7 @@
 #include "sim/frontends/gdb_session.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <optional>
 #include <span>
@@ -39,6 +40,14 @@ std::string hex_u32(std::uint32_t value) {
   return out;
 }
 
+// Pieces of a reply put together (one allocation, and no string operator+
+// chains, which GCC 12 misreads at -O3 as overlapping copies).
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
+  return out;
+}
+
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -68,7 +77,7 @@ std::optional<std::pair<Range, std::string_view>> split_write(std::string_view a
 
 // "TYPE,ADDR,KIND" of Z and z packets; conditions after ';' are ignored.
 struct Point {
-  unsigned type;
+  unsigned type;  // cppcheck-suppress unusedStructMember ; 0..4, read through the optional
   std::uint32_t address;
   std::uint32_t kind;
 };
@@ -158,7 +167,7 @@ void Session::reply(std::string_view payload) {
 void Session::console_output(std::string_view text) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
-  reply("O" + to_hex(bytes));
+  reply(joined({"O", to_hex(bytes)}));
 }
 
 std::string Session::stop_reply(const StopEvent& stop) const {
@@ -172,7 +181,7 @@ std::string Session::stop_reply(const StopEvent& stop) const {
       signal = kSigSegv;
       break;
     case StopEvent::Kind::kWatchpoint:
-      reason = std::string(watch_reason(stop.watch)) + ":" + hex_u32(stop.address) + ";";
+      reason = joined({watch_reason(stop.watch), ":", hex_u32(stop.address), ";"});
       break;
     case StopEvent::Kind::kBreakpoint: {
       const auto found = breakpoints_.find(stop.address);
@@ -189,9 +198,8 @@ std::string Session::stop_reply(const StopEvent& stop) const {
       break;
   }
   // The stack pointer and pc come along, which saves GDB two round trips.
-  return "T" + hex_byte(signal) + reason + "0d:" + to_hex_le32(target_.read_register(CoreRegister::kSp)) +
-         ";0f:" + to_hex_le32(target_.read_register(CoreRegister::kPc)) + ";thread:" +
-         std::string(kThreadId) + ";";
+  return joined({"T", hex_byte(signal), reason, "0d:", to_hex_le32(target_.read_register(CoreRegister::kSp)),
+                 ";0f:", to_hex_le32(target_.read_register(CoreRegister::kPc)), ";thread:", kThreadId, ";"});
 }
 
 void Session::handle_packet(std::string_view payload) {
@@ -235,16 +243,16 @@ void Session::on_query(std::string_view packet) {
     const std::string_view features = packet.substr(std::min(packet.size(), packet.find(':')));
     gdb_swbreak_ = features.find("swbreak+") != std::string_view::npos;
     gdb_hwbreak_ = features.find("hwbreak+") != std::string_view::npos;
-    reply("PacketSize=" + hex_u32(static_cast<std::uint32_t>(PacketReader::kMaxPayload)) +
-          ";qXfer:features:read+;QStartNoAckMode+;swbreak+;hwbreak+");
+    reply(joined({"PacketSize=", hex_u32(static_cast<std::uint32_t>(PacketReader::kMaxPayload)),
+                  ";qXfer:features:read+;QStartNoAckMode+;swbreak+;hwbreak+"}));
   } else if (starts_with(packet, "qXfer:features:read:")) {
     on_features_read(packet.substr(std::string_view("qXfer:features:read:").size()));
   } else if (packet == "qAttached" || starts_with(packet, "qAttached:")) {
     reply("1");  // the board was there before GDB: quitting GDB detaches
   } else if (packet == "qC") {
-    reply("QC" + std::string(kThreadId));
+    reply(joined({"QC", kThreadId}));
   } else if (packet == "qfThreadInfo") {
-    reply("m" + std::string(kThreadId));
+    reply(joined({"m", kThreadId}));
   } else if (packet == "qsThreadInfo") {
     reply("l");
   } else if (starts_with(packet, "qSymbol")) {
@@ -489,7 +497,7 @@ void Session::on_monitor(std::string_view hex_command) {
     console_output("monitor reset   press the reset button; the core stays halted\n");
     reply("OK");
   } else {
-    console_output("unknown monitor command '" + command + "' (try: monitor help)\n");
+    console_output(joined({"unknown monitor command '", command, "' (try: monitor help)\n"}));
     reply("OK");
   }
 }
@@ -515,7 +523,7 @@ void Session::on_features_read(std::string_view args) {
   const bool last = range->address + chunk.size() >= xml.size();
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                                             chunk.size());
-  reply((last ? "l" : "m") + escape_binary(bytes));
+  reply(joined({last ? "l" : "m", escape_binary(bytes)}));
 }
 
 }  // namespace quillop::sim::gdb

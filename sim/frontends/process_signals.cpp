@@ -41,7 +41,8 @@ void on_stop(int sig) {
   sigemptyset(&set);
   sigaddset(&set, sig);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);  // stops here until SIGCONT
+  raise(sig);  // stops here until SIGCONT, then returns
+  // cppcheck-suppress unreachableCode ; raise() of a stop signal returns on SIGCONT
   set_handler(sig, on_stop);
 }
 

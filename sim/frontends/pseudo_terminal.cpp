@@ -22,22 +22,22 @@ std::string read_link(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::open(std::string& error) {
-  int master = -1;
-  int slave = -1;
+  int master_fd = -1;
+  int slave_fd = -1;
   std::array<char, 256> name{};
   termios raw{};
   cfmakeraw(&raw);
-  if (::openpty(&master, &slave, name.data(), &raw, nullptr) != 0) {
+  if (::openpty(&master_fd, &slave_fd, name.data(), &raw, nullptr) != 0) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<PseudoTerminal> pty(new PseudoTerminal());
-  pty->master_ = UniqueFd(master);
-  pty->slave_ = UniqueFd(slave);
+  pty->master_ = UniqueFd(master_fd);
+  pty->slave_ = UniqueFd(slave_fd);
   pty->path_ = name.data();
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  ::fcntl(master_fd, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_fd, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_fd, F_SETFL, ::fcntl(master_fd, F_GETFL) | O_NONBLOCK);
   return pty;
 }
 

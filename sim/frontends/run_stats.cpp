@@ -60,11 +60,11 @@ std::string format_stats(const BoardStats& stats, const RunFigures& figures,
     const ExceptionStats& e = stats.exceptions[n];
     if (e.entries == 0) continue;
     if (!header) {
-      out += "  handler cycles per entry (entry to return)     entries      min     mean      max\n";
+      out += "  cycles per handler entry, entry to return   entries     min    mean     max\n";
       header = true;
     }
     const std::string name = name_exception ? name_exception(n) : "exception " + std::to_string(n);
-    line(out, "    %-42s %9llu %8llu %8.1f %8llu\n", name.c_str(), static_cast<unsigned long long>(e.entries),
+    line(out, "    %-38s %9llu %7llu %7.1f %7llu\n", name.c_str(), static_cast<unsigned long long>(e.entries),
          static_cast<unsigned long long>(e.min_cycles), e.mean_cycles(),
          static_cast<unsigned long long>(e.max_cycles));
   }

@@ -77,6 +77,21 @@ void StatusLine::dialogue(std::string_view bytes) {
   }
 }
 
+void StatusLine::note(std::string_view text) {
+  std::string line = at_line_start_ ? std::string() : std::string("\r\n");
+  line += text;
+  line += "\r\n";
+  dialogue(line);
+}
+
+void StatusLine::redraw() {
+  if (!open_) return;
+  if (uses_cursor_control()) {
+    set_region();
+    draw();
+  }
+}
+
 std::string StatusLine::teardown() const {
   if (!uses_cursor_control()) return {};
   return std::string(kSaveCursor) + "\x1b[r" + move_to_row(rows_) + std::string(kClearLine) +
@@ -86,6 +101,9 @@ std::string StatusLine::teardown() const {
 void StatusLine::close() {
   if (!open_) return;
   write_(teardown());
+  // Whatever follows (the shell's prompt, statistics) starts on a line of its own.
+  if (!at_line_start_) write_("\r\n");
+  at_line_start_ = true;
   open_ = false;
 }
 

@@ -31,6 +31,10 @@ class StatusLine {
   void show(const LedState& leds, bool force = false);
   // Bytes from the firmware on their way to the screen.
   void dialogue(std::string_view bytes);
+  // A line of the board's own (a note) in the dialogue, on a line of its own.
+  void note(std::string_view text);
+  // Sets the scroll region again and redraws (after a stop and continue).
+  void redraw();
   // Gives the whole screen back; the panel line is cleared.
   void close();
 

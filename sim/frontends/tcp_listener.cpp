@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 namespace quillop::sim {
@@ -70,7 +72,7 @@ std::optional<LoopbackListener> LoopbackListener::open(std::uint16_t port, std::
 
 std::vector<int> LoopbackListener::descriptors() const {
   std::vector<int> out;
-  for (const UniqueFd& fd : sockets_) out.push_back(fd.get());
+  std::transform(sockets_.begin(), sockets_.end(), std::back_inserter(out), [](const UniqueFd& fd) { return fd.get(); });
   return out;
 }
 

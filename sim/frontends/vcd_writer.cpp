@@ -22,14 +22,16 @@ VcdWriter::VcdWriter(std::ostream& out, std::string_view scope, std::span<const 
 
 VcdWriter::~VcdWriter() { finish(); }
 
-// Printable identifiers from '!' on, more characters once 94 are used.
+// Printable identifiers, more characters once all are used. '$' and '#'
+// are left out: some readers take a word starting with them for a keyword
+// or a time stamp.
 std::string VcdWriter::identifier(std::size_t index) {
-  constexpr std::size_t kFirst = '!';
-  constexpr std::size_t kCount = '~' - '!' + 1;
+  static constexpr std::string_view kAlphabet =
+      "!\"%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
   std::string id;
   do {
-    id.push_back(static_cast<char>(kFirst + index % kCount));
-    index /= kCount;
+    id.push_back(kAlphabet[index % kAlphabet.size()]);
+    index /= kAlphabet.size();
   } while (index != 0);
   return id;
 }
@@ -62,7 +64,7 @@ void VcdWriter::emit(std::uint64_t time_ns, std::size_t index, char value) {
 
 void VcdWriter::finish(std::uint64_t end_ns) {
   if (finished_) return;
-  for (const auto& [time_ns, change] : held_) emit(time_ns, change.first, change.second);
+  for (const auto& [time_ns, held] : held_) emit(time_ns, held.first, held.second);
   held_.clear();
   if (end_ns > written_time_) out_ << '#' << end_ns << '\n';
   finished_ = true;

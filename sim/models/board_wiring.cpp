@@ -16,15 +16,15 @@ BoardWiring::BoardWiring(PeripheralContext& context, const GpioModel& gpio_d,
     : context_(context), gpio_d_(gpio_d), gpio_e_(gpio_e), leds_(compute()) {}
 
 LedState BoardWiring::compute() const {
-  LedState leds;
-  leds.red = lit(gpio_e_.pin(kRedPin), false);
-  leds.green = lit(gpio_d_.pin(kGreenPin), false);
+  LedState state;
+  state.red = lit(gpio_e_.pin(kRedPin), false);
+  state.green = lit(gpio_d_.pin(kGreenPin), false);
   for (unsigned bit = 0; bit < 4; ++bit) {
     if (lit(gpio_e_.pin(kDisplay[bit].pin), kDisplay[bit].lit_high)) {
-      leds.display = static_cast<std::uint8_t>(leds.display | (1U << bit));
+      state.display = static_cast<std::uint8_t>(state.display | (1U << bit));
     }
   }
-  return leds;
+  return state;
 }
 
 void BoardWiring::on_pin_changed() {

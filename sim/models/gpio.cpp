@@ -59,9 +59,9 @@ std::uint32_t GpioModel::read(std::uint32_t offset, unsigned width) {
     case kPdir: {
       if (port_.clock_enabled()) {
         std::uint32_t levels = 0;
-        for (unsigned pin = 0; pin < 32; ++pin) {
-          if (port_.mux(pin) != 0 && this->pin(pin).level) {
-            levels |= 1U << pin;
+        for (unsigned n = 0; n < 32; ++n) {
+          if (port_.mux(n) != 0 && pin(n).level) {
+            levels |= 1U << n;
           }
         }
         last_pdir_ = levels;

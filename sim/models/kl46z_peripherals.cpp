@@ -27,23 +27,18 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
   mcg_.on_outputs_changed = [this] { clock_inputs_changed(); };
   osc0_.on_change = [this] { mcg_.settle(); };
   for (std::size_t n = 0; n < ports_.size(); ++n) {
-    GpioModel* gpio = &gpios_[n];
-    ports_[n].on_mux_changed = [gpio](unsigned pin) { gpio->on_mux_changed(pin); };
+    GpioModel* model = &gpios_[n];
+    ports_[n].on_mux_changed = [model](unsigned pin) { model->on_mux_changed(pin); };
   }
-  for (GpioModel* gpio : {&gpios_[3], &gpios_[4]}) {
-    gpio->on_pin_changed = [this](unsigned /*pin*/, const PinState& /*state*/) {
+  // The LEDs hang on ports D and E.
+  for (GpioModel* model : {&gpios_[3], &gpios_[4]}) {
+    model->on_pin_changed = [this](unsigned /*pin*/, const PinState& /*state*/) {
       wiring_.on_pin_changed();
     };
   }
-  list_ = {&sim_, &osc0_, &mcg_};
-  for (PortModel& port : ports_) {
-    list_.push_back(&port);
-  }
-  for (GpioModel& gpio : gpios_) {
-    list_.push_back(&gpio);
-  }
-  list_.push_back(&pit_);
-  list_.push_back(&uart0_);
+  list_ = {&sim_,      &osc0_,     &mcg_,      &ports_[0], &ports_[1], &ports_[2],
+           &ports_[3], &ports_[4], &gpios_[0], &gpios_[1], &gpios_[2], &gpios_[3],
+           &gpios_[4], &pit_,      &uart0_};
   reset();
 }
 

@@ -4,9 +4,14 @@
 // far end and the board's LEDs.
 //
 // The owner (the board) provides the PeripheralContext. Its clocks() must
-// return clock_tree().clocks(): whenever the tree changes, this class tells
-// observer().on_clocks() first and then every model's on_clocks_changed().
-// A chip reset: clear (or keep) the scheduler's events, then call reset().
+// return the clocks last passed to observer().on_clocks() (the board keeps a
+// copy; all zero before the first call, which comes from this constructor).
+// Whenever the tree changes, this class calls observer().on_clocks() first
+// and then every model's on_clocks_changed(). core_hz can become 0 if the
+// firmware stops the source of MCGOUTCLK (the core then stops, as on the
+// device, where a loss-of-clock reset would follow: not modelled).
+// A chip reset: clear (or keep) the scheduler's events, then call reset();
+// a model's reset() alone does not restore the clocks.
 #pragma once
 
 #include <array>

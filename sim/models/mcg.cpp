@@ -46,17 +46,12 @@ void McgModel::reset() {
 // ---- register access (byte registers; a wider access covers the next ones)
 
 std::uint32_t McgModel::read(std::uint32_t offset, unsigned width) {
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < width; ++i) {
-    value |= std::uint32_t{read_byte(offset + i)} << (8 * i);
-  }
-  return value;
+  return read_bytes(offset, width, [this](std::uint32_t at) { return read_byte(at); });
 }
 
 void McgModel::write(std::uint32_t offset, unsigned width, std::uint32_t value) {
-  for (unsigned i = 0; i < width; ++i) {
-    write_byte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
-  }
+  write_bytes(offset, width, value,
+              [this](std::uint32_t at, std::uint8_t byte) { write_byte(at, byte); });
   settle();
 }
 
@@ -164,11 +159,14 @@ double McgModel::fll_hz() const {
 
 double McgModel::pll_reference_hz() const { return osc_hz() / ((c5_ & 0x1F) + 1U); }
 
+// The VCO runs whenever the PLL is enabled with a usable reference; LOCK0
+// only says it has settled (and the MCGOUTCLK mux waits for that).
 double McgModel::pll_hz() const {
-  if (!lock_ || !pll_enabled()) {
+  const double reference = pll_reference_hz();
+  if (!pll_enabled() || reference < 2e6 || reference > 4e6) {
     return 0;
   }
-  return pll_reference_hz() * ((c6_ & 0x1F) + 24U);
+  return reference * ((c6_ & 0x1F) + 24U);
 }
 
 double McgModel::irc_hz() const {

@@ -16,12 +16,14 @@
 //    MHz; a change of PRDIV0 or VDIV0 drops the lock and starts it again.
 //  - Frequencies: FLL = reference × 640/732/1280/... (DRST_DRS, DMX32),
 //    reference the 32.768 kHz slow IRC or the crystal ÷ FRDIV (RANGE0's
-//    table); PLL = crystal ÷ (PRDIV0 + 1) × (VDIV0 + 24); IRC 32.768 kHz or
-//    4 MHz ÷ 2^FCRDIV.
+//    table); PLL = crystal ÷ (PRDIV0 + 1) × (VDIV0 + 24) while enabled with
+//    a running crystal (also before LOCK0: the VCO runs, unsettled); IRC
+//    32.768 kHz or 4 MHz ÷ 2^FCRDIV.
 // Delays are converted to core cycles at the core clock of the moment they
 // start. Not modelled: low-power modes (LP, BLPI, BLPE), the auto-trim, the
 // loss-of-clock and loss-of-lock monitors (LOLS0, LOCS0 stay 0), C7..C10
-// (read as reset values, reported once), trims (stored, no effect).
+// (read as reset values, reported once), trims (stored, no effect; C3
+// and C4's factory trims read as 0 after reset).
 #pragma once
 
 #include <cstdint>

@@ -82,6 +82,7 @@ void PitModel::schedule_reload(unsigned index) {
   const std::uint64_t period = std::uint64_t{channel.period_load} + 1;
   const std::uint64_t left = period > channel.elapsed ? period - channel.elapsed : 0;
   const Cycles when = channel.anchor + bus_.core_cycles(left);
+  channel.expiry = when;
   channel.event = context_.scheduler().schedule(when, [this, index] { reload(index); });
 }
 
@@ -92,7 +93,10 @@ void PitModel::reload(unsigned index) {
   channel.tif = true;
   channel.period_load = channel.ldval;
   channel.elapsed = 0;
-  channel.anchor = context_.scheduler().now();
+  // The next period starts at the expiry itself, not when the event got to
+  // run (a few cycles later, at the core's next block boundary): otherwise
+  // every period would be that much too long.
+  channel.anchor = channel.expiry;
   schedule_reload(index);
   update();
 }

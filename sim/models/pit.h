@@ -55,6 +55,7 @@ class PitModel final : public Peripheral {
     std::uint32_t period_load = 0;  // the value this period counts down from
     std::uint64_t elapsed = 0;      // bus cycles of this period before `anchor`
     Cycles anchor = 0;
+    Cycles expiry = 0;              // when the scheduled reload is due
     Scheduler::EventId event = 0;
   };
 

@@ -42,6 +42,24 @@ inline std::uint32_t merge_lane(std::uint32_t old, const Lane& lane, std::uint32
   return (old & ~lane.mask) | lane_bits(lane, value);
 }
 
+// Models of 8-bit registers: a 16- or 32-bit access reaches the registers
+// at the following offsets, least significant byte first.
+template <typename ReadByte>
+std::uint32_t read_bytes(std::uint32_t offset, unsigned width, ReadByte read_byte) {
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < width; ++i) {
+    value |= std::uint32_t{read_byte(offset + i)} << (8 * i);
+  }
+  return value;
+}
+
+template <typename WriteByte>
+void write_bytes(std::uint32_t offset, unsigned width, std::uint32_t value, WriteByte write_byte) {
+  for (unsigned i = 0; i < width; ++i) {
+    write_byte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
 // Reports the first access to each unmodelled offset through on_warning,
 // with the address and the model's name, so the trace can find it.
 class UnmodelledAccess {

@@ -1,5 +1,6 @@
 #include "sim/models/serial_line.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillop::sim {
@@ -30,13 +31,14 @@ void SerialLine::add(const Frame& frame) {
 }
 
 bool SerialLine::level_at(double when) const {
-  for (const Frame& frame : frames_) {
-    if (when >= frame.start && when < frame.end()) {
-      const auto k = static_cast<unsigned>(std::floor((when - frame.start) / frame.bit_period));
-      return frame.bit_level(k);
-    }
+  const auto frame = std::find_if(frames_.begin(), frames_.end(), [when](const Frame& f) {
+    return when >= f.start && when < f.end();
+  });
+  if (frame == frames_.end()) {
+    return true;  // idle
   }
-  return true;
+  return frame->bit_level(
+      static_cast<unsigned>(std::floor((when - frame->start) / frame->bit_period)));
 }
 
 std::optional<double> SerialLine::next_falling_edge(double from) const {

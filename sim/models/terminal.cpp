@@ -31,9 +31,7 @@ double Terminal::bit_period() const {
 }
 
 void Terminal::send(std::string_view bytes) {
-  for (const char c : bytes) {
-    queue_.push_back(static_cast<std::uint8_t>(c));
-  }
+  queue_.insert(queue_.end(), bytes.begin(), bytes.end());
   if (!sending_) {
     start_next_frame();
   }

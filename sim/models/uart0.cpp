@@ -175,17 +175,12 @@ std::uint8_t Uart0Model::s1() const {
 }
 
 std::uint32_t Uart0Model::read(std::uint32_t offset, unsigned width) {
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < width; ++i) {
-    value |= std::uint32_t{read_byte(offset + i)} << (8 * i);
-  }
-  return value;
+  return read_bytes(offset, width, [this](std::uint32_t at) { return read_byte(at); });
 }
 
 void Uart0Model::write(std::uint32_t offset, unsigned width, std::uint32_t value) {
-  for (unsigned i = 0; i < width; ++i) {
-    write_byte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
-  }
+  write_bytes(offset, width, value,
+              [this](std::uint32_t at, std::uint8_t byte) { write_byte(at, byte); });
   update();
 }
 

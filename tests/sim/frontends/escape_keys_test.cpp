@@ -12,8 +12,8 @@ using Action = EscapeKeys::Action;
 
 TEST(EscapeKeys, SequencesAndWhatTheyDo) {
   struct Case {
-    std::string keys;
-    std::vector<Action> actions;
+    std::string keys;             // cppcheck-suppress unusedStructMember
+    std::vector<Action> actions;  // cppcheck-suppress unusedStructMember
   };
   const Case cases[] = {
       {"a5\r", {Action::kForward, Action::kForward, Action::kForward}},

@@ -82,7 +82,7 @@ class GdbSessionTest : public testing::Test {
     EXPECT_EQ(wire[0], '$');
     const auto hash = wire.rfind('#');
     EXPECT_EQ(wire.size(), hash + 3) << wire;
-    const std::string payload = wire.substr(1, hash - 1);
+    std::string payload = wire.substr(1, hash - 1);
     EXPECT_EQ(frame_packet(payload), wire);
     return payload;
   }

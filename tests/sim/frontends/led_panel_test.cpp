@@ -26,27 +26,27 @@ std::size_t screen_width(const std::string& text) {
 
 TEST(PanelStyle, ChosenFromTheTerminalAndItsEnvironment) {
   struct Case {
-    bool tty;
     const char* term;
     const char* no_color;
     const char* lang;
     PanelLook look;
+    bool tty;
     bool unicode;
   };
   const Case cases[] = {
-      {true, "xterm-256color", nullptr, "en_US.UTF-8", PanelLook::kColour, true},
-      {true, "screen", "", "C.UTF-8", PanelLook::kColour, true},  // NO_COLOR empty counts as unset
-      {true, "xterm", "1", "en_US.UTF-8", PanelLook::kMonochrome, true},
-      {true, "dumb", nullptr, "en_US.UTF-8", PanelLook::kPlainText, true},
-      {true, nullptr, nullptr, nullptr, PanelLook::kPlainText, false},
-      {true, "", nullptr, "C", PanelLook::kPlainText, false},
-      {false, "xterm", nullptr, "en_US.utf8", PanelLook::kPlainText, true},
-      {true, "tmux-256color", nullptr, "POSIX", PanelLook::kColour, false},
+      {"xterm-256color", nullptr, "en_US.UTF-8", PanelLook::kColour, true, true},
+      {"screen", "", "C.UTF-8", PanelLook::kColour, true, true},  // NO_COLOR empty counts as unset
+      {"xterm", "1", "en_US.UTF-8", PanelLook::kMonochrome, true, true},
+      {"dumb", nullptr, "en_US.UTF-8", PanelLook::kPlainText, true, true},
+      {nullptr, nullptr, nullptr, PanelLook::kPlainText, true, false},
+      {"", nullptr, "C", PanelLook::kPlainText, true, false},
+      {"xterm", nullptr, "en_US.utf8", PanelLook::kPlainText, false, true},
+      {"tmux-256color", nullptr, "POSIX", PanelLook::kColour, true, false},
   };
   for (const Case& c : cases) {
     const PanelStyle style = choose_panel_style(c.tty, c.term, c.no_color, nullptr, nullptr, c.lang);
-    EXPECT_EQ(style.look, c.look) << (c.term ? c.term : "(unset)") << " tty=" << c.tty;
-    EXPECT_EQ(style.unicode, c.unicode) << (c.lang ? c.lang : "(unset)");
+    EXPECT_EQ(style.look, c.look) << (c.term != nullptr ? c.term : "(unset)") << " tty=" << c.tty;
+    EXPECT_EQ(style.unicode, c.unicode) << (c.lang != nullptr ? c.lang : "(unset)");
   }
   // LC_ALL overrides LC_CTYPE, which overrides LANG.
   EXPECT_FALSE(choose_panel_style(true, "xterm", nullptr, "C", "en_US.UTF-8", "en_US.UTF-8").unicode);

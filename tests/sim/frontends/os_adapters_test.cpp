@@ -41,7 +41,7 @@ std::string drain(int fd) {
 }
 
 std::filesystem::path scratch_dir() {
-  const auto dir = std::filesystem::temp_directory_path() /
+  auto dir = std::filesystem::temp_directory_path() /
                    ("quillop-os-test-" + std::to_string(::getpid()) + "-" +
                     testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(dir);

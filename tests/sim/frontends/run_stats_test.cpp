@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace quillop::sim {
 namespace {
@@ -38,7 +40,18 @@ TEST_F(RunStatsFixture, ReportsEveryFigure) {
   EXPECT_TRUE(has(text, "stack high-water      200 of 1024 bytes (lowest SP 0x1fffe470)"));
   EXPECT_TRUE(has(text, "longest PRIMASK set   86 cycles from 0x000001a4 (PutChar+4)"));
   EXPECT_TRUE(has(text, "IRQ 12 (UART0_IRQHandler)"));
-  EXPECT_TRUE(has(text, "3       40     63.3       90")) << text;
+  // Entries, min, mean and max cycles for the one interrupt that was taken.
+  std::istringstream lines(text);
+  std::vector<std::string> row;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80U) << line;  // readable in an 80-column terminal
+    if (line.find("UART0_IRQHandler") == std::string::npos) continue;
+    std::istringstream fields(line);
+    for (std::string field; fields >> field;) row.push_back(field);
+  }
+  ASSERT_GE(row.size(), 4U) << text;
+  EXPECT_EQ(std::vector<std::string>(row.end() - 4, row.end()),
+            (std::vector<std::string>{"3", "40", "63.3", "90"}));
   EXPECT_FALSE(has(text, "#"));  // only exceptions that were taken
 }
 

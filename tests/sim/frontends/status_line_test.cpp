@@ -49,6 +49,15 @@ TEST_F(StatusLineFixture, CloseGivesTheWholeScreenBack) {
   EXPECT_EQ(screen, "");
 }
 
+TEST_F(StatusLineFixture, WhatFollowsTheGameStartsOnALineOfItsOwn) {
+  StatusLine line = make(PanelLook::kColour);
+  line.open(24, {});
+  line.dialogue("Press any key to start the round ");
+  screen.clear();
+  line.close();
+  EXPECT_EQ(screen, line.teardown() + "\r\n");
+}
+
 TEST_F(StatusLineFixture, ResizeMovesTheRegionAndThePanel) {
   StatusLine line = make(PanelLook::kColour);
   line.open(24, {});

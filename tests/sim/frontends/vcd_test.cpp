@@ -56,6 +56,7 @@ TEST(VcdWriter, ChangeOlderThanAFlushIsWrittenAtTheFlushedTime) {
 TEST(VcdWriter, ManySignalsGetDistinctIdentifiers) {
   std::ostringstream out;
   std::vector<VcdWriter::Signal> signals;
+  signals.reserve(200);
   for (int i = 0; i < 200; ++i) signals.push_back({"s" + std::to_string(i), '0'});
   {
     VcdWriter vcd(out, "top", signals, "");

@@ -55,23 +55,31 @@ struct Received {
   bool framing_error;
 };
 
-// A sender off by `ratio` against a receiver at 100 cycles a bit.
-std::vector<Received> receive(double sender_period, const std::vector<std::uint8_t>& bytes) {
+// A line with a receiver at 100 cycles a bit, recording what it receives.
+struct Listening {
+  Listening()
+      : receiver(
+            context.scheduler(), line, [] { return FrameReceiver::Format{100.0, 8}; },
+            [this](std::uint16_t data, bool fe, double) { got.push_back({data, fe}); }) {
+    line.on_frame_added = [this] { receiver.on_frame_added(); };
+  }
   FakeContext context;
-  SerialLine line(context, true);
+  SerialLine line{context, true};
   std::vector<Received> got;
-  FrameReceiver receiver(
-      context.scheduler(), line, [] { return FrameReceiver::Format{100.0, 8}; },
-      [&](std::uint16_t data, bool fe, double) { got.push_back({data, fe}); });
-  line.on_frame_added = [&] { receiver.on_frame_added(); };
+  FrameReceiver receiver;
+};
+
+// Bytes sent back to back, as a busy sender does, at `sender_period`.
+std::vector<Received> receive(double sender_period, const std::vector<std::uint8_t>& bytes) {
+  Listening rx;
   double start = 50;
   for (const std::uint8_t byte : bytes) {
-    context.run_until(static_cast<Cycles>(start));
-    line.add(frame_at(start, sender_period, byte));
-    start += 10 * sender_period;  // back to back, as a busy sender does
+    rx.context.run_until(static_cast<Cycles>(start));
+    rx.line.add(frame_at(start, sender_period, byte));
+    start += 10 * sender_period;
   }
-  context.run_until(static_cast<Cycles>(start + 5000));
-  return got;
+  rx.context.run_until(static_cast<Cycles>(start + 5000));
+  return rx.got;
 }
 
 TEST(FrameReceiverTest, ToleratesSmallRateErrorsAndGarblesLargeOnes) {
@@ -93,17 +101,12 @@ TEST(FrameReceiverTest, ToleratesSmallRateErrorsAndGarblesLargeOnes) {
 
 TEST(FrameReceiverTest, ReceiverResynchronisesOnTheNextStartBitAfterAnError) {
   // Two frames far apart: a garbled first one must not spoil the second.
-  FakeContext context;
-  SerialLine line(context, true);
-  std::vector<Received> got;
-  FrameReceiver receiver(
-      context.scheduler(), line, [] { return FrameReceiver::Format{100.0, 8}; },
-      [&](std::uint16_t data, bool fe, double) { got.push_back({data, fe}); });
-  line.on_frame_added = [&] { receiver.on_frame_added(); };
-  line.add(frame_at(0, 200, 0x00));  // half the rate: a break-like frame
-  context.run_until(10'000);
-  line.add(frame_at(10'000, 100, 0x5A));
-  context.run_until(20'000);
+  Listening rx;
+  rx.line.add(frame_at(0, 200, 0x00));  // half the rate: a break-like frame
+  rx.context.run_until(10'000);
+  rx.line.add(frame_at(10'000, 100, 0x5A));
+  rx.context.run_until(20'000);
+  const std::vector<Received>& got = rx.got;
   ASSERT_GE(got.size(), 2U);
   EXPECT_TRUE(got.front().framing_error);
   EXPECT_EQ(got.back().data, 0x5A);

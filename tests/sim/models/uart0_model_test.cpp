@@ -18,9 +18,9 @@ constexpr std::uint32_t kBdh = 0, kBdl = 1, kC1 = 2, kC2 = 3, kS1 = 4, kS2 = 5, 
                         kC4 = 10, kC5 = 11;
 constexpr std::uint8_t kTdre = 0x80, kTc = 0x40, kRdrf = 0x20, kIdle = 0x10, kOr = 0x08,
                        kFe = 0x02;
-constexpr Cycles kBit = 16 * 312;      // at a 48 MHz UART0 clock and core
+constexpr Cycles kBit = Cycles{16} * 312;     // at a 48 MHz UART0 clock and core
 constexpr Cycles kFrame = 10 * kBit;   // 49,920
-constexpr Cycles kHostFrame = 10 * 5000;  // 9600 baud at 48 MHz
+constexpr Cycles kHostFrame = Cycles{10} * 5000;  // 9600 baud at 48 MHz
 
 class Uart0Test : public ::testing::Test {
  protected:

@@ -1,0 +1,365 @@
+#include "sim/frontends/play_loop.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/frontends/board_debug_target.h"
+#include "sim/frontends/escape_keys.h"
+#include "sim/frontends/gdb_server.h"
+#include "sim/frontends/led_panel.h"
+#include "sim/frontends/process_signals.h"
+#include "sim/frontends/pseudo_terminal.h"
+#include "sim/frontends/raw_terminal.h"
+#include "sim/frontends/status_line.h"
+#include "sim/frontends/wall_pacer.h"
+
+namespace quillop::sim {
+namespace {
+
+// The longest stretch of virtual time run before keys, the PTY and the
+// debugger are looked at again.
+constexpr double kSliceSeconds = 0.01;
+// How far ahead of the board the wall clock must be before the next run.
+constexpr double kGranuleSeconds = 0.002;
+
+unsigned terminal_rows(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return 24;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, -1);
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+PanelStyle style_from_environment(int fd) {
+  return choose_panel_style(::isatty(fd) != 0, std::getenv("TERM"), std::getenv("NO_COLOR"), std::getenv("LC_ALL"),
+                            std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+bool interactive_terminal() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
+
+// The board's warnings (a baud mismatch, an unmodelled register), kept
+// until the loop can show them without breaking into a redraw.
+class WarningQueue final : public BoardObserver {
+ public:
+  void on_warning(const std::string& text) override { pending.push_back(text); }
+  std::vector<std::string> pending;
+};
+
+class PlayLoop {
+ public:
+  PlayLoop(Board& board, const FrontendOptions& options, std::string image, Recorders* recorders)
+      : board_(board), options_(options), image_(std::move(image)), recorders_(recorders),
+        interactive_(!options.pty && interactive_terminal()) {}
+
+  int run();
+
+ private:
+  bool set_up();
+  void note(const std::string& text);
+  int poll_timeout();
+  void read_keys();
+  void read_pipe();
+  void read_pty();
+  void follow_debugger(const std::vector<pollfd>& fds);
+  bool runnable() const;
+  void run_board();
+  void handle_stop(const StopInfo& stop);
+  void show_output();
+  void tear_down();
+
+  Board& board_;
+  const FrontendOptions& options_;
+  std::string image_;
+  Recorders* recorders_;
+  bool interactive_;
+  std::unique_ptr<RawTerminal> raw_;
+  std::unique_ptr<StatusLine> status_;
+  std::unique_ptr<PseudoTerminal> pty_;
+  std::unique_ptr<BoardDebugTarget> target_;
+  std::unique_ptr<GdbServer> gdb_;
+  EscapeKeys escape_;
+  WallPacer pacer_;
+  WarningQueue warnings_;
+  std::string output_;  // from the firmware, not yet shown
+  bool quit_ = false;
+  bool stdin_open_ = true;
+  bool was_running_ = false;
+  bool was_connected_ = false;
+  bool fault_noted_ = false;
+};
+
+bool PlayLoop::set_up() {
+  install_signal_handlers();
+  board_.add_observer(warnings_);
+  board_.add_terminal_listener(
+      [this](std::uint8_t byte, Cycles /*when*/, bool /*framing_error*/) { output_.push_back(static_cast<char>(byte)); });
+  std::string error;
+  if (interactive_) {
+    raw_ = RawTerminal::enter(STDIN_FILENO, error);
+    if (!raw_) {
+      std::fprintf(stderr, "quillop-board: cannot put the terminal in raw mode: %s\n", error.c_str());
+      return false;
+    }
+    status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), std::string(kEscapeHint),
+                                           [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
+    const std::string name = image_.substr(image_.find_last_of('/') + 1);
+    write_all(STDOUT_FILENO, "quillop-board: " + name + ", UART0 9600 8N1. Ctrl-] q quits, Ctrl-] r resets.\r\n");
+    status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    raw_->set_teardown(status_->teardown());
+  } else if (options_.pty) {
+    pty_ = PseudoTerminal::open(error);
+    if (!pty_) {
+      std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "quillop-board: UART0 is on %s (picocom -b 9600 %s)\n", pty_->path().c_str(),
+                 pty_->path().c_str());
+    if (!options_.pty_link.empty()) {
+      if (!pty_->make_link(options_.pty_link, error)) {
+        std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
+        return false;
+      }
+      std::fprintf(stderr, "quillop-board: linked as %s\n", options_.pty_link.c_str());
+    }
+    if (::isatty(STDOUT_FILENO) != 0) {
+      status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), "Ctrl-C quits",
+                                             [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
+      status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    }
+  }
+  if (options_.gdb_port) {
+    target_ = std::make_unique<BoardDebugTarget>(board_);
+    gdb_ = GdbServer::open(*options_.gdb_port, *target_, error);
+    if (!gdb_) {
+      std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
+      return false;
+    }
+    note("quillop-board: GDB server on 127.0.0.1:" + std::to_string(gdb_->port()) +
+         "; the board waits at reset: gdb-multiarch " + image_ + " -ex 'target remote :" +
+         std::to_string(gdb_->port()) + "'");
+  }
+  std::fflush(stderr);
+  pacer_.anchor(board_.seconds(), WallPacer::Clock::now());
+  return true;
+}
+
+void PlayLoop::note(const std::string& text) {
+  if (interactive_) {
+    status_->note(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+bool PlayLoop::runnable() const {
+  if (board_.fault()) return target_ != nullptr && target_->run() == BoardDebugTarget::Run::kStepping;
+  return !target_ || target_->run() != BoardDebugTarget::Run::kHalted;
+}
+
+int PlayLoop::poll_timeout() {
+  if (!runnable()) return -1;
+  if (target_ && target_->run() == BoardDebugTarget::Run::kStepping) return 0;
+  const auto now = WallPacer::Clock::now();
+  const double behind = pacer_.due(board_.seconds(), now) - board_.seconds();
+  if (behind >= kGranuleSeconds) return 0;
+  const auto next = pacer_.wall_at(board_.seconds() + kGranuleSeconds);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+  return static_cast<int>(std::clamp<long long>(wait, 1, 100));
+}
+
+void PlayLoop::read_keys() {
+  std::array<std::uint8_t, 256> keys{};
+  const ssize_t got = ::read(STDIN_FILENO, keys.data(), keys.size());
+  if (got == 0) {
+    quit_ = true;  // the terminal is gone
+    return;
+  }
+  if (got < 0) return;
+  std::string send;
+  for (ssize_t i = 0; i < got; ++i) {
+    switch (escape_.feed(keys[static_cast<std::size_t>(i)])) {
+      case EscapeKeys::Action::kForward:
+        send.push_back(static_cast<char>(keys[static_cast<std::size_t>(i)]));
+        break;
+      case EscapeKeys::Action::kQuit:
+        quit_ = true;
+        break;
+      case EscapeKeys::Action::kReset:
+        if (!send.empty()) board_.terminal_send(send);
+        send.clear();
+        board_.reset();
+        note("quillop-board: reset");
+        break;
+      case EscapeKeys::Action::kUnknown:
+        note(std::string("quillop-board: ") + std::string(kEscapeHint) + " (Ctrl-] Ctrl-] sends Ctrl-])");
+        break;
+      case EscapeKeys::Action::kNone:
+        break;
+    }
+  }
+  if (!send.empty()) board_.terminal_send(send);
+}
+
+void PlayLoop::read_pipe() {
+  std::array<char, 256> bytes{};
+  const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (got == 0) stdin_open_ = false;  // no more keys; the board runs on
+  if (got > 0) board_.terminal_send(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+}
+
+void PlayLoop::read_pty() {
+  std::array<char, 256> bytes{};
+  const ssize_t got = ::read(pty_->master(), bytes.data(), bytes.size());
+  if (got > 0) board_.terminal_send(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+}
+
+void PlayLoop::follow_debugger(const std::vector<pollfd>& fds) {
+  if (const auto text = gdb_->handle(fds)) note(*text);
+  if (gdb_->connected() && !was_connected_) {
+    // A debugger that connects finds the core halted, wherever it was.
+    target_->set_run(BoardDebugTarget::Run::kHalted);
+  }
+  was_connected_ = gdb_->connected();
+  if (target_->take_halt_request() && gdb_->connected()) {
+    target_->set_run(BoardDebugTarget::Run::kHalted);
+    gdb_->session()->report_stop({gdb::StopEvent::Kind::kInterrupt, 0, gdb::Watch::kWrite, {}});
+  }
+  if (target_->killed()) quit_ = true;
+}
+
+void PlayLoop::run_board() {
+  if (target_ && target_->run() == BoardDebugTarget::Run::kStepping) {
+    handle_stop(board_.step());
+    if (target_->run() == BoardDebugTarget::Run::kStepping) target_->set_run(BoardDebugTarget::Run::kHalted);
+    return;
+  }
+  const double ahead = std::min(pacer_.due(board_.seconds(), WallPacer::Clock::now()) - board_.seconds(), kSliceSeconds);
+  if (ahead <= 0) return;
+  handle_stop(board_.run_for(ahead));
+}
+
+void PlayLoop::handle_stop(const StopInfo& stop) {
+  if (target_ && gdb_->connected()) {
+    if (const auto event = target_->stop_event(stop)) {
+      target_->set_run(BoardDebugTarget::Run::kHalted);
+      gdb_->session()->report_stop(*event);
+      return;
+    }
+  }
+  if ((stop.reason == StopReason::kHandlerLoop || stop.reason == StopReason::kLockup) && !fault_noted_) {
+    fault_noted_ = true;
+    std::string text = "quillop-board: the firmware stopped";
+    if (const auto& fault = board_.fault()) {
+      char where[96];
+      std::snprintf(where, sizeof where, " in %s (stacked pc 0x%08x)", fault->name.c_str(), fault->stacked_pc);
+      text += where;
+      if (!fault->cause.empty()) text += ": " + fault->cause;
+    }
+    note(text + (interactive_ ? "; Ctrl-] r resets" : ""));
+  }
+}
+
+void PlayLoop::show_output() {
+  if (output_.empty()) return;
+  if (interactive_) {
+    status_->dialogue(output_);
+  } else if (pty_) {
+    pty_->send(output_);
+  } else {
+    write_all(STDOUT_FILENO, output_);
+  }
+  output_.clear();
+}
+
+int PlayLoop::run() {
+  if (!set_up()) {
+    tear_down();
+    return 1;
+  }
+  while (!quit_ && quit_signal() == 0) {
+    if ((take_resized() || take_continued()) && status_) {
+      status_->resize(terminal_rows(STDOUT_FILENO));
+      status_->redraw();
+      if (raw_) raw_->set_teardown(status_->teardown());
+    }
+    if (!board_.fault()) fault_noted_ = false;
+    const bool running = runnable();
+    if (running && !was_running_) pacer_.anchor(board_.seconds(), WallPacer::Clock::now());
+    was_running_ = running;
+
+    std::vector<pollfd> fds;
+    const bool keys_from_stdin = interactive_ || (!pty_ && stdin_open_);
+    if (keys_from_stdin) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    if (pty_) fds.push_back({pty_->master(), POLLIN, 0});
+    if (gdb_) gdb_->add_descriptors(fds);
+    if (::poll(fds.data(), fds.size(), poll_timeout()) < 0 && errno != EINTR) break;
+
+    for (const pollfd& fd : fds) {
+      if (fd.revents == 0) continue;
+      if (fd.fd == STDIN_FILENO && keys_from_stdin) {
+        if (interactive_) {
+          read_keys();
+        } else {
+          read_pipe();
+        }
+      } else if (pty_ && fd.fd == pty_->master()) {
+        read_pty();
+      }
+    }
+    if (gdb_) follow_debugger(fds);
+    if (!quit_ && runnable()) run_board();
+    show_output();
+    for (const std::string& warning : warnings_.pending) note("quillop-board: " + warning);
+    warnings_.pending.clear();
+    if (status_) status_->show(board_.leds());
+    if (recorders_ != nullptr) recorders_->flush();
+  }
+  tear_down();
+  const int sig = quit_signal();
+  return sig != 0 ? 128 + sig : 0;
+}
+
+void PlayLoop::tear_down() {
+  show_output();
+  if (status_) status_->close();
+  raw_.reset();
+}
+
+}  // namespace
+
+bool can_play(const FrontendOptions& options) {
+  return options.pty || options.gdb_port.has_value() || interactive_terminal();
+}
+
+int play(Board& board, const FrontendOptions& options, const std::string& image_path, Recorders* recorders) {
+  PlayLoop loop(board, options, image_path, recorders);
+  return loop.run();
+}
+
+}  // namespace quillop::sim

@@ -1,0 +1,239 @@
+#include "sim/script.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace quillop::sim {
+namespace {
+
+class LineParser {
+ public:
+  LineParser(std::string_view line, std::string_view name, unsigned number)
+      : rest_(line), name_(name), number_(number) {}
+
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw ScriptError(std::string(name_) + ":" + std::to_string(number_) + ": " + reason);
+  }
+
+  void skip_spaces() {
+    while (!rest_.empty() && (rest_.front() == ' ' || rest_.front() == '\t' || rest_.front() == '\r')) {
+      rest_.remove_prefix(1);
+    }
+  }
+
+  // True at the end of the line or at a comment.
+  bool at_end() {
+    skip_spaces();
+    return rest_.empty() || rest_.front() == '#';
+  }
+
+  std::string_view word() {
+    skip_spaces();
+    std::size_t n = 0;
+    while (n < rest_.size() && rest_[n] != ' ' && rest_[n] != '\t' && rest_[n] != '\r' &&
+           rest_[n] != '#') {
+      ++n;
+    }
+    const std::string_view w = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return w;
+  }
+
+  std::string quoted() {
+    skip_spaces();
+    if (rest_.empty() || rest_.front() != '"') {
+      fail("expected a string in double quotes");
+    }
+    rest_.remove_prefix(1);
+    std::string out;
+    for (;;) {
+      if (rest_.empty()) {
+        fail("unterminated string");
+      }
+      const char c = rest_.front();
+      rest_.remove_prefix(1);
+      if (c == '"') {
+        return out;
+      }
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      out.push_back(escape());
+    }
+  }
+
+  void expect_end(std::string_view command) {
+    if (!at_end()) {
+      fail("unexpected '" + std::string(word()) + "' after " + std::string(command));
+    }
+  }
+
+ private:
+  char escape() {
+    if (rest_.empty()) {
+      fail("unterminated string");
+    }
+    const char c = rest_.front();
+    rest_.remove_prefix(1);
+    switch (c) {
+      case 'r': return '\r';
+      case 'n': return '\n';
+      case 't': return '\t';
+      case '\\': return '\\';
+      case '"': return '"';
+      case 'x': {
+        unsigned value = 0;
+        if (rest_.size() < 2 ||
+            std::from_chars(rest_.data(), rest_.data() + 2, value, 16).ptr != rest_.data() + 2) {
+          fail("\\x needs two hex digits");
+        }
+        rest_.remove_prefix(2);
+        return static_cast<char>(value);
+      }
+      default:
+        fail(std::string("unknown escape \\") + c);
+    }
+  }
+
+  std::string_view rest_;
+  std::string_view name_;
+  unsigned number_;
+};
+
+double ParseDuration(LineParser& parser, std::string_view text) {
+  double scale = 0;
+  std::string_view number;
+  if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
+    scale = 1e-3;
+    number = text.substr(0, text.size() - 2);
+  } else if (text.size() > 1 && text.back() == 's') {
+    scale = 1.0;
+    number = text.substr(0, text.size() - 1);
+  } else {
+    parser.fail("delay needs a time such as 2.3s or 230ms, got '" + std::string(text) + "'");
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc{} || end != number.data() + number.size() || value < 0) {
+    parser.fail("bad delay '" + std::string(text) + "'");
+  }
+  return value * scale;
+}
+
+bool ParseOnOff(LineParser& parser, std::string_view led, std::string_view value) {
+  if (value == "on") {
+    return true;
+  }
+  if (value == "off") {
+    return false;
+  }
+  parser.fail(std::string(led) + " must be on or off, got '" + std::string(value) + "'");
+}
+
+LedExpectation ParseLeds(LineParser& parser) {
+  LedExpectation leds;
+  bool any = false;
+  while (!parser.at_end()) {
+    const std::string_view item = parser.word();
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      parser.fail("expected red=, green= or display=, got '" + std::string(item) + "'");
+    }
+    const std::string_view key = item.substr(0, eq);
+    const std::string_view value = item.substr(eq + 1);
+    if (key == "red") {
+      leds.red = ParseOnOff(parser, key, value);
+    } else if (key == "green") {
+      leds.green = ParseOnOff(parser, key, value);
+    } else if (key == "display") {
+      if (value.size() != 4 || value.find_first_not_of("01") != std::string_view::npos) {
+        parser.fail("display needs four binary digits, bit 3 first, got '" + std::string(value) + "'");
+      }
+      std::uint8_t bits = 0;
+      for (const char c : value) {
+        bits = static_cast<std::uint8_t>((bits << 1) | (c == '1' ? 1 : 0));
+      }
+      leds.display = bits;
+    } else {
+      parser.fail("unknown LED '" + std::string(key) + "'");
+    }
+    any = true;
+  }
+  if (!any) {
+    parser.fail("expect-leds needs red=, green= or display=");
+  }
+  return leds;
+}
+
+}  // namespace
+
+std::vector<ScriptCommand> ParseScript(std::string_view text, std::string_view name) {
+  std::vector<ScriptCommand> commands;
+  unsigned number = 0;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    const std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    ++number;
+    LineParser parser(line, name, number);
+    if (parser.at_end()) {
+      continue;
+    }
+    const std::string_view verb = parser.word();
+    ScriptCommand command{ScriptCommand::Kind::kReset, number, {}, 0, {}};
+    if (verb == "wait" || verb == "send") {
+      command.kind = verb == "wait" ? ScriptCommand::Kind::kWait : ScriptCommand::Kind::kSend;
+      command.text = parser.quoted();
+      if (command.text.empty()) {
+        parser.fail(std::string(verb) + " needs a non-empty string");
+      }
+    } else if (verb == "delay") {
+      command.kind = ScriptCommand::Kind::kDelay;
+      if (parser.at_end()) {
+        parser.fail("delay needs a time such as 2.3s or 230ms");
+      }
+      command.seconds = ParseDuration(parser, parser.word());
+    } else if (verb == "expect-leds") {
+      command.kind = ScriptCommand::Kind::kExpectLeds;
+      command.leds = ParseLeds(parser);
+    } else if (verb == "answer") {
+      command.kind = ScriptCommand::Kind::kAnswer;
+    } else if (verb == "answer-wrong") {
+      command.kind = ScriptCommand::Kind::kAnswerWrong;
+    } else if (verb == "reset") {
+      command.kind = ScriptCommand::Kind::kReset;
+    } else {
+      parser.fail("unknown command '" + std::string(verb) + "'");
+    }
+    parser.expect_end(verb);
+    commands.push_back(std::move(command));
+  }
+  return commands;
+}
+
+std::string EscapeForScript(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    switch (c) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      default:
+        if (std::isprint(static_cast<unsigned char>(c)) != 0) {
+          out.push_back(c);
+        } else {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += hex;
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace quillop::sim

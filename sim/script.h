@@ -1,0 +1,53 @@
+// The language of quillop-board's scripts: one command per line.
+//
+//   wait "TEXT"          run until the firmware has sent TEXT since the last wait
+//   send "BYTES"         the terminal sends BYTES, one frame after another
+//   delay 2.3s | 230ms   let virtual time pass
+//   expect-leds red=on green=off display=1010
+//                        the LEDs now (any of the three; display bit 3 first)
+//   answer               send the hex digit the binary display shows
+//   answer-wrong         send a hex digit other than that
+//   reset                press the reset button
+//   # ...                a comment (also after a command)
+//
+// Strings are in double quotes with the escapes \r \n \t \\ \" \xHH.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillop::sim {
+
+struct LedExpectation {
+  std::optional<bool> red;
+  std::optional<bool> green;
+  std::optional<std::uint8_t> display;  // bit 3 is the first digit written
+};
+
+struct ScriptCommand {
+  enum class Kind { kWait, kSend, kDelay, kExpectLeds, kAnswer, kAnswerWrong, kReset };
+  Kind kind;
+  unsigned line;          // 1-based, in the script file
+  std::string text;       // wait, send: the bytes
+  double seconds = 0;     // delay
+  LedExpectation leds;    // expect-leds
+};
+
+// "NAME:LINE: reason".
+class ScriptError : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+// name is what errors call the script (its path).
+std::vector<ScriptCommand> ParseScript(std::string_view text, std::string_view name);
+
+// The bytes as a script would write them (for messages): escapes for
+// control characters, quotes and backslashes.
+std::string EscapeForScript(std::string_view bytes);
+
+}  // namespace quillop::sim

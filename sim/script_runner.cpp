@@ -1,0 +1,162 @@
+#include "sim/script_runner.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+
+namespace quillop::sim {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string Hex(std::uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string Bits(std::uint8_t display) {
+  std::string bits;
+  for (unsigned mask = 8; mask != 0; mask >>= 1) {
+    bits.push_back((display & mask) != 0 ? '1' : '0');
+  }
+  return bits;
+}
+
+}  // namespace
+
+std::string DescribeLeds(const LedState& leds) {
+  return std::string("red=") + (leds.red ? "on" : "off") + " green=" + (leds.green ? "on" : "off") +
+         " display=" + Bits(leds.display);
+}
+
+int ExitCode(const ScriptOutcome& outcome) {
+  switch (outcome.status) {
+    case ScriptOutcome::Status::kCompleted: return 0;
+    case ScriptOutcome::Status::kFailed: return 1;
+    case ScriptOutcome::Status::kFirmwareStopped: return 3;
+  }
+  return 1;
+}
+
+ScriptRunner::ScriptRunner(Board& board, std::string script_name, ScriptRunOptions options)
+    : board_(board), name_(std::move(script_name)), options_(options) {
+  board_.add_led_listener([this](const LedState& leds, Cycles when) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%.9f %" PRIu64 " ", board_.seconds_at(when),
+                  static_cast<std::uint64_t>(when));
+    led_timeline_.push_back(stamp + DescribeLeds(leds));
+  });
+  if (options_.echo != nullptr) {
+    std::FILE* echo = options_.echo;
+    board_.add_terminal_listener([echo](std::uint8_t byte, Cycles, bool) {
+      std::fputc(byte, echo);
+      std::fflush(echo);
+    });
+  }
+}
+
+std::string ScriptRunner::where(const ScriptCommand& command) const {
+  return name_ + ":" + std::to_string(command.line) + ": ";
+}
+
+std::optional<ScriptOutcome> ScriptRunner::stopped(const StopInfo& stop,
+                                                   const ScriptCommand& command) const {
+  if (stop.reason != StopReason::kHandlerLoop && stop.reason != StopReason::kLockup) {
+    return std::nullopt;
+  }
+  const FaultReport& report = *board_.fault();
+  std::string text = where(command) + "the firmware stopped in " + report.name + " (exception " +
+                     std::to_string(report.exception) + "), stacked PC " + Hex(report.stacked_pc);
+  if (!report.cause.empty()) {
+    text += ": " + report.cause;
+  }
+  return ScriptOutcome{ScriptOutcome::Status::kFirmwareStopped, text};
+}
+
+ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands) {
+  for (const ScriptCommand& command : commands) {
+    ScriptOutcome outcome;
+    switch (command.kind) {
+      case ScriptCommand::Kind::kWait:
+        outcome = wait(command);
+        break;
+      case ScriptCommand::Kind::kSend:
+        board_.terminal_send(command.text);
+        break;
+      case ScriptCommand::Kind::kDelay:
+        outcome = delay(command);
+        break;
+      case ScriptCommand::Kind::kExpectLeds:
+        outcome = expect_leds(command);
+        break;
+      case ScriptCommand::Kind::kAnswer:
+      case ScriptCommand::Kind::kAnswerWrong: {
+        const unsigned shown = board_.leds().display & 0xFU;
+        const unsigned digit =
+            command.kind == ScriptCommand::Kind::kAnswer ? shown : (shown + 1U) & 0xFU;
+        board_.terminal_send(std::string(1, kHexDigits[digit]));
+        break;
+      }
+      case ScriptCommand::Kind::kReset:
+        board_.reset();
+        break;
+    }
+    if (outcome.status != ScriptOutcome::Status::kCompleted) {
+      return outcome;
+    }
+  }
+  return {};
+}
+
+ScriptOutcome ScriptRunner::wait(const ScriptCommand& command) {
+  const std::string& text = command.text;
+  std::size_t found = std::string::npos;
+  auto arrived = [&] {
+    const std::string& transcript = board_.transcript();
+    found = transcript.find(text, seen_);
+    return found != std::string::npos;
+  };
+  if (!arrived()) {
+    const StopInfo stop = board_.run_for(options_.timeout_seconds, arrived);
+    if (auto outcome = stopped(stop, command)) {
+      return *outcome;
+    }
+    if (found == std::string::npos) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", options_.timeout_seconds);
+      return {ScriptOutcome::Status::kFailed,
+              where(command) + "wait \"" + EscapeForScript(text) + "\" timed out after " + seconds +
+                  " s of virtual time; received since the previous wait: \"" +
+                  EscapeForScript(std::string_view(board_.transcript()).substr(seen_)) + "\""};
+    }
+  }
+  seen_ = found + text.size();
+  return {};
+}
+
+ScriptOutcome ScriptRunner::delay(const ScriptCommand& command) {
+  const StopInfo stop = board_.run_for(command.seconds);
+  if (auto outcome = stopped(stop, command)) {
+    return *outcome;
+  }
+  return {};
+}
+
+ScriptOutcome ScriptRunner::expect_leds(const ScriptCommand& command) const {
+  const LedState leds = board_.leds();
+  const LedExpectation& want = command.leds;
+  const bool ok = (!want.red || *want.red == leds.red) && (!want.green || *want.green == leds.green) &&
+                  (!want.display || *want.display == leds.display);
+  if (ok) {
+    return {};
+  }
+  std::string expected;
+  if (want.red) expected += std::string(" red=") + (*want.red ? "on" : "off");
+  if (want.green) expected += std::string(" green=") + (*want.green ? "on" : "off");
+  if (want.display) expected += " display=" + Bits(*want.display);
+  return {ScriptOutcome::Status::kFailed,
+          where(command) + "expected" + expected + ", the LEDs show " + DescribeLeds(leds)};
+}
+
+}  // namespace quillop::sim

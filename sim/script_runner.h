@@ -1,0 +1,55 @@
+// Runs a parsed script against a board, as quillop-board --script does: not
+// paced to the wall clock, every wait bounded in virtual time.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/script.h"
+
+namespace quillop::sim {
+
+struct ScriptRunOptions {
+  double timeout_seconds = 60.0;  // bound of every wait, in virtual seconds
+  std::FILE* echo = nullptr;      // the firmware's bytes as they arrive, if set
+};
+
+struct ScriptOutcome {
+  enum class Status { kCompleted, kFailed, kFirmwareStopped };
+  Status status = Status::kCompleted;
+  std::string message;  // what failed: "NAME:LINE: ..." (empty when completed)
+};
+
+// Process exit codes: 0 completed, 1 an expectation or wait failed,
+// 3 the firmware stopped in a fault or default handler.
+int ExitCode(const ScriptOutcome& outcome);
+
+class ScriptRunner {
+ public:
+  ScriptRunner(Board& board, std::string script_name, ScriptRunOptions options);
+
+  ScriptOutcome run(const std::vector<ScriptCommand>& commands);
+
+  // One line per LED change: virtual seconds, cycle stamp, the six LEDs.
+  const std::vector<std::string>& led_timeline() const { return led_timeline_; }
+
+ private:
+  ScriptOutcome wait(const ScriptCommand& command);
+  ScriptOutcome delay(const ScriptCommand& command);
+  ScriptOutcome expect_leds(const ScriptCommand& command) const;
+  std::optional<ScriptOutcome> stopped(const StopInfo& stop, const ScriptCommand& command) const;
+  std::string where(const ScriptCommand& command) const;
+
+  Board& board_;
+  std::string name_;
+  ScriptRunOptions options_;
+  std::size_t seen_ = 0;  // transcript position after the previous wait
+  std::vector<std::string> led_timeline_;
+};
+
+std::string DescribeLeds(const LedState& leds);
+
+}  // namespace quillop::sim

@@ -1,0 +1,111 @@
+// The script language: what each command line means, and the message a bad
+// line gives (file and line named).
+#include "sim/script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillop::sim {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+struct GoodLine {
+  const char* line;
+  Kind kind;
+  const char* text;
+  double seconds;
+};
+
+class ScriptGoodLineTest : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(ScriptGoodLineTest, Parses) {
+  const GoodLine& c = GetParam();
+  const auto commands = ParseScript(c.line, "game.script");
+  ASSERT_EQ(commands.size(), 1U);
+  EXPECT_EQ(commands[0].kind, c.kind);
+  EXPECT_EQ(commands[0].text, c.text);
+  EXPECT_DOUBLE_EQ(commands[0].seconds, c.seconds);
+  EXPECT_EQ(commands[0].line, 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptGoodLineTest,
+    ::testing::Values(
+        GoodLine{"wait \"Press any key\"", Kind::kWait, "Press any key", 0},
+        GoodLine{"  send   \"x\"  # the first key", Kind::kSend, "x", 0},
+        GoodLine{"wait \"a\\r\\n\\t\\\\\\\"\\x41\\x7f\"", Kind::kWait, "a\r\n\t\\\"A\x7f", 0},
+        GoodLine{"send \"# not a comment\"", Kind::kSend, "# not a comment", 0},
+        GoodLine{"delay 2.3s", Kind::kDelay, "", 2.3},
+        GoodLine{"delay 230ms", Kind::kDelay, "", 0.23},
+        GoodLine{"delay 0s", Kind::kDelay, "", 0},
+        GoodLine{"answer", Kind::kAnswer, "", 0},
+        GoodLine{"answer-wrong", Kind::kAnswerWrong, "", 0},
+        GoodLine{"reset\r", Kind::kReset, "", 0}));
+
+TEST(ScriptTest, ExpectLedsTakesAnySubset) {
+  const auto all = ParseScript("expect-leds red=on green=off display=1010", "s");
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0].leds.red, true);
+  EXPECT_EQ(all[0].leds.green, false);
+  EXPECT_EQ(all[0].leds.display, 0b1010);  // bit 3 first
+  const auto some = ParseScript("expect-leds display=0001", "s");
+  EXPECT_FALSE(some[0].leds.red.has_value());
+  EXPECT_FALSE(some[0].leds.green.has_value());
+  EXPECT_EQ(some[0].leds.display, 1);
+}
+
+TEST(ScriptTest, CountsLinesThroughCommentsAndBlanks) {
+  const auto commands = ParseScript("# a game\n\nwait \"x\"\n   \n# more\nanswer\n", "s");
+  ASSERT_EQ(commands.size(), 2U);
+  EXPECT_EQ(commands[0].line, 3U);
+  EXPECT_EQ(commands[1].line, 6U);
+}
+
+struct BadLine {
+  const char* line;
+  const char* message;  // part of the error after "NAME:LINE: "
+};
+
+class ScriptBadLineTest : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScriptBadLineTest, NamesFileLineAndReason) {
+  const BadLine& c = GetParam();
+  try {
+    ParseScript(std::string("# first\n") + c.line + "\n", "play.script");
+    FAIL() << "accepted: " << c.line;
+  } catch (const ScriptError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind("play.script:2: ", 0), 0U) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptBadLineTest,
+    ::testing::Values(
+        BadLine{"jump", "unknown command 'jump'"},
+        BadLine{"wait Press", "expected a string in double quotes"},
+        BadLine{"wait \"open", "unterminated string"},
+        BadLine{"wait \"\"", "non-empty string"},
+        BadLine{"send \"\\q\"", "unknown escape \\q"},
+        BadLine{"send \"\\x4\"", "two hex digits"},
+        BadLine{"send \"a\" \"b\"", "unexpected"},
+        BadLine{"delay", "delay needs a time"},
+        BadLine{"delay 5", "delay needs a time"},
+        BadLine{"delay -1s", "bad delay"},
+        BadLine{"delay 2.3.4s", "bad delay"},
+        BadLine{"expect-leds", "needs red="},
+        BadLine{"expect-leds red=dim", "red must be on or off"},
+        BadLine{"expect-leds display=101", "four binary digits"},
+        BadLine{"expect-leds display=10a1", "four binary digits"},
+        BadLine{"expect-leds blue=on", "unknown LED 'blue'"},
+        BadLine{"answer now", "unexpected 'now'"}));
+
+TEST(ScriptTest, EscapesForMessagesAsScriptsWriteThem) {
+  EXPECT_EQ(EscapeForScript("a\r\n\"\\\x01"), "a\\r\\n\\\"\\\\\\x01");
+}
+
+}  // namespace
+}  // namespace quillop::sim
