@@ -31,7 +31,7 @@ struct Register {
 #ifdef QUILLOP_HOST
     return static_cast<ReadT>(HostRegisterRead(Address, sizeof(ReadT) * 8U));
 #else
-    return *reinterpret_cast<volatile ReadT*>(Address);
+    return *reinterpret_cast<volatile ReadT*>(Address);  // NOLINT(performance-no-int-to-ptr): a device register
 #endif
   }
 
@@ -39,7 +39,7 @@ struct Register {
 #ifdef QUILLOP_HOST
     HostRegisterWrite(Address, sizeof(WriteT) * 8U, value);
 #else
-    *reinterpret_cast<volatile WriteT*>(Address) = value;
+    *reinterpret_cast<volatile WriteT*>(Address) = value;  // NOLINT(performance-no-int-to-ptr): a device register
 #endif
   }
 

@@ -4,7 +4,7 @@
 function(quillop_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2
+    -Wcast-align -Wdouble-promotion -Wformat=2
     -Wmissing-declarations -Wundef -Werror)
 endfunction()
 
@@ -17,12 +17,17 @@ endfunction()
 
 # Freestanding firmware: no exceptions, no RTTI, no guards or destructors
 # registered at run time, every function and object in its own section.
+# Debug information stays in the ELF (never in the flashed bytes) so GDB
+# shows sources and variables on the real board and on the virtual one.
 function(quillop_firmware_options target)
   quillop_warnings(${target})
   quillop_device_semantics(${target})
+  # Only here: on optimised host builds GCC 12 reports false null
+  # dereferences inside libstdc++.
+  target_compile_options(${target} PRIVATE -Wnull-dereference)
   target_compile_options(${target} PRIVATE
     -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -fno-use-cxa-atexit -ffunction-sections -fdata-sections -Os)
+    -fno-use-cxa-atexit -ffunction-sections -fdata-sections -Os -g)
 endfunction()
 
 function(quillop_sanitize target)

@@ -1,6 +1,7 @@
 // Board's public face over Board::Impl, and what the models report.
 #include "sim/board.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/board_impl.h"
@@ -48,14 +49,14 @@ void Board::Impl::request_chip_reset(std::string_view why) {
 }
 
 void Board::Impl::on_pin(char port, unsigned pin, bool level, bool output) {
-  for (BoardObserver* observer : observers_) {
-    observer->on_pin(port, pin, level, output);
+  for (BoardObserver* each : observers_) {
+    each->on_pin(port, pin, level, output);
   }
 }
 
 void Board::Impl::on_uart_line(Cycles when, bool tx, bool level) {
-  for (BoardObserver* observer : observers_) {
-    observer->on_uart_line(when, tx, level);
+  for (BoardObserver* each : observers_) {
+    each->on_uart_line(when, tx, level);
   }
 }
 
@@ -65,8 +66,8 @@ void Board::Impl::on_terminal_byte(std::uint8_t byte, bool framing_error) {
   for (const ByteListener& listener : byte_listeners_) {
     listener(byte, when, framing_error);
   }
-  for (BoardObserver* observer : observers_) {
-    observer->on_terminal_byte(byte, framing_error);
+  for (BoardObserver* each : observers_) {
+    each->on_terminal_byte(byte, framing_error);
   }
   if (predicate_ != nullptr) {
     attention_ = true;
@@ -81,15 +82,15 @@ void Board::Impl::on_clocks(const Clocks& clocks) {
   }
   cycle_at_clock_change_ = now;
   clocks_ = clocks;
-  for (BoardObserver* observer : observers_) {
-    observer->on_clocks(clocks);
+  for (BoardObserver* each : observers_) {
+    each->on_clocks(clocks);
   }
 }
 
 void Board::Impl::on_warning(const std::string& text) {
   warnings_.push_back(text);
-  for (BoardObserver* observer : observers_) {
-    observer->on_warning(text);
+  for (BoardObserver* each : observers_) {
+    each->on_warning(text);
   }
 }
 
@@ -195,23 +196,24 @@ std::uint32_t Board::reg(Reg r) const { return impl_->reg(r); }
 void Board::set_reg(Reg r, std::uint32_t value) { impl_->set_reg(r, value); }
 
 std::optional<std::uint32_t> Board::symbol(std::string_view name) const {
-  const ElfSymbol* symbol = impl_->image_.find_symbol(name);
-  if (symbol == nullptr) {
+  const ElfSymbol* found = impl_->image_.find_symbol(name);
+  if (found == nullptr) {
     return std::nullopt;
   }
-  return symbol->type == kSttFunc ? (symbol->value & ~1U) : symbol->value;
+  return found->type == kSttFunc ? (found->value & ~1U) : found->value;
 }
 
 const ElfSymbol* Board::symbol_at(std::uint32_t address) const {
   const ElfSymbol* best = nullptr;
-  for (const ElfSymbol& symbol : impl_->image_.symbols) {
-    if (symbol.type != kSttFunc && symbol.type != kSttObject) {
+  for (const ElfSymbol& candidate : impl_->image_.symbols) {
+    if (candidate.type != kSttFunc && candidate.type != kSttObject) {
       continue;
     }
-    const std::uint32_t start = symbol.type == kSttFunc ? (symbol.value & ~1U) : symbol.value;
-    if (address - start < std::max(symbol.size, 1U) &&
-        (best == nullptr || (best->bind == kStbLocal && symbol.bind != kStbLocal))) {
-      best = &symbol;
+    const std::uint32_t start =
+        candidate.type == kSttFunc ? (candidate.value & ~1U) : candidate.value;
+    if (address - start < std::max(candidate.size, 1U) &&
+        (best == nullptr || (best->bind == kStbLocal && candidate.bind != kStbLocal))) {
+      best = &candidate;
     }
   }
   return best;
@@ -242,13 +244,13 @@ void Board::add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKin
 
 void Board::remove_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind) {
   auto& watches = impl_->watches_;
-  for (auto it = watches.begin(); it != watches.end(); ++it) {
-    if (*it == std::tuple{address, length, kind}) {
-      uc_hook_del(impl_->uc_.get(), it->hook);
-      watches.erase(it);
-      uc_ctl_flush_tlb(impl_->uc_.get());
-      return;
-    }
+  const auto it = std::find_if(watches.begin(), watches.end(), [&](const Impl::Watch& w) {
+    return w == std::tuple{address, length, kind};
+  });
+  if (it != watches.end()) {
+    uc_hook_del(impl_->uc_.get(), it->hook);
+    watches.erase(it);
+    uc_ctl_flush_tlb(impl_->uc_.get());
   }
 }
 

@@ -140,7 +140,7 @@ class Board {
   // Loads the image's segments into flash and resets the chip. Throws
   // std::invalid_argument if a segment lies outside flash or SRAM, and
   // std::runtime_error if the core cannot be created.
-  Board(const ElfImage& image, const BoardOptions& options = {});
+  explicit Board(const ElfImage& image, const BoardOptions& options = {});
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
@@ -160,7 +160,8 @@ class Board {
   StopInfo run_until(Cycles limit, const std::function<bool()>& predicate);
   // The same, bounded in virtual seconds from now (follows clock changes).
   StopInfo run_for(double seconds, const std::function<bool()>& predicate = {});
-  // Executes one instruction (or takes one pending exception).
+  // Executes one instruction, or enters one pending exception (then PC is
+  // the handler's first instruction). Breakpoints do not stop a step.
   StopInfo step();
   // Thread- and signal-safe: the run stops at the next block boundary.
   void request_halt();
@@ -206,8 +207,11 @@ class Board {
   const ElfSymbol* symbol_at(std::uint32_t address) const;  // containing function/object
   const ElfImage& image() const;
 
-  // Any number of each. A breakpoint stops before the instruction executes;
-  // a watchpoint after the access.
+  // Any number of each. A breakpoint stops before the instruction at its
+  // address executes (resuming from it executes it). A watchpoint stops at
+  // the end of the basic block that made the access: Unicorn cannot be
+  // stopped inside an access without replaying it. Watchpoints slow every
+  // memory access while set.
   void add_breakpoint(std::uint32_t address);
   void remove_breakpoint(std::uint32_t address);
   void add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind);

@@ -90,12 +90,10 @@ void Board::Impl::map_peripherals() {
 }
 
 Peripheral* Board::Impl::find_peripheral(std::uint32_t address) const {
-  for (const std::unique_ptr<BusPage>& page : pages_) {
-    if (address - page->base < kPageSize) {
-      return page->find(address);
-    }
-  }
-  return nullptr;
+  const auto page = std::find_if(pages_.begin(), pages_.end(), [address](const auto& p) {
+    return address - p->base < kPageSize;
+  });
+  return page == pages_.end() ? nullptr : (*page)->find(address);
 }
 
 Board::Impl::AccessPoint Board::Impl::locate_access(std::uint32_t address, bool write) {
@@ -195,7 +193,7 @@ void Board::Impl::mmio_write(std::uint32_t address, unsigned width, std::uint32_
   after_access(*model, at, address, width, true, value);
 }
 
-void Board::Impl::after_access(Peripheral& model, const AccessPoint& at, std::uint32_t address,
+void Board::Impl::after_access(const Peripheral& model, const AccessPoint& at, std::uint32_t address,
                                unsigned width, bool write, std::uint32_t value) {
   if (!access_listeners_.empty()) {
     const RegisterAccess access{at.when, at.pc,    write,

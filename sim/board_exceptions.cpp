@@ -11,6 +11,7 @@
 // A frame that would lie outside SRAM, a fault in HardFault or NMI, a bad
 // HardFault vector: lock-up, as on the device. Only the main stack is
 // modelled: EXC_RETURN 0xFFFFFFFD (process stack) locks up.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,12 +70,10 @@ std::string Board::Impl::exception_name(unsigned number) const {
     return name + " (" + kIrqVectors[irq] + ")";
   }
   const std::uint32_t handler = read_flash_word(number * 4) & ~1U;
-  for (const ElfSymbol& symbol : image_.symbols) {
-    if ((symbol.value & ~1U) == handler && symbol.type == kSttFunc && !symbol.name.empty()) {
-      return name + " (" + symbol.name + ")";
-    }
-  }
-  return name;
+  const auto symbol = std::find_if(image_.symbols.begin(), image_.symbols.end(), [&](const ElfSymbol& s) {
+    return (s.value & ~1U) == handler && s.type == kSttFunc && !s.name.empty();
+  });
+  return symbol == image_.symbols.end() ? name : name + " (" + symbol->name + ")";
 }
 
 void Board::Impl::enter_exception(unsigned exception, std::uint32_t return_address) {

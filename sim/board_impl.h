@@ -9,6 +9,7 @@
 // that models see the best time the core can give.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -76,12 +77,10 @@ struct BusPage {
   std::vector<Peripheral*> models;
 
   Peripheral* find(std::uint32_t address) const {
-    for (Peripheral* model : models) {
-      if (address - model->base() < model->size()) {
-        return model;
-      }
-    }
-    return nullptr;
+    const auto it = std::find_if(models.begin(), models.end(), [address](const Peripheral* m) {
+      return address - m->base() < m->size();
+    });
+    return it == models.end() ? nullptr : *it;
   }
 };
 
@@ -159,7 +158,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver {
   AccessPoint locate_access(std::uint32_t address, bool write);
   bool check_access(Peripheral* model, std::uint32_t address, unsigned width, bool write,
                     const AccessPoint& at);
-  void after_access(Peripheral& model, const AccessPoint& at, std::uint32_t address,
+  void after_access(const Peripheral& model, const AccessPoint& at, std::uint32_t address,
                     unsigned width, bool write, std::uint32_t value);
   bool debug_read(std::uint32_t address, std::span<std::uint8_t> out);
   bool debug_write(std::uint32_t address, std::span<const std::uint8_t> bytes);

@@ -438,13 +438,10 @@ void Board::Impl::note_block_effects(const DecodedBlock& block) {
   if (block.changes_primask) {
     const bool primask = (uc_.read(UC_ARM_REG_PRIMASK) & 1U) != 0;
     if (primask != primask_) {
-      std::uint32_t pc = block.address;
-      for (const BlockStep& step : block.steps) {
-        if (step.instruction.changes_primask) {
-          pc = block.address + step.offset;
-        }
-      }
-      note_primask(primask, pc);
+      // The last CPSID, CPSIE or MSR of the block made the change.
+      const auto cps = std::find_if(block.steps.rbegin(), block.steps.rend(),
+                                    [](const BlockStep& s) { return s.instruction.changes_primask; });
+      note_primask(primask, cps == block.steps.rend() ? block.address : block.address + cps->offset);
       primask_ = primask;
       nvic_.changed = true;
     }

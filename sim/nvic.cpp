@@ -1,5 +1,7 @@
 #include "sim/nvic.h"
 
+#include <bit>
+
 namespace quillop::sim {
 namespace {
 
@@ -133,18 +135,17 @@ int Nvic::execution_priority(bool primask) const {
   return primask && level > 0 ? 0 : level;
 }
 
-bool Nvic::pending_enabled(unsigned exception) const {
-  if (!pending(exception)) {
-    return false;
-  }
-  return exception < kExceptionFirstIrq ||
-         (enabled_ & Bit(exception - kExceptionFirstIrq)) != 0;
-}
-
 std::optional<unsigned> Nvic::most_urgent_pending() const {
   std::optional<unsigned> best;
-  for (unsigned e = kExceptionNmi; e < kExceptionCount; ++e) {
-    if (pending_enabled(e) && (!best || priority(e) < priority(*best))) {
+  for (unsigned e = kExceptionNmi; e < kExceptionFirstIrq; ++e) {
+    if (pending(e) && (!best || priority(e) < priority(*best))) {
+      best = e;
+    }
+  }
+  // Device interrupts: only the pending and enabled ones, lowest number first.
+  for (std::uint32_t bits = pending_irqs_ & enabled_; bits != 0; bits &= bits - 1) {
+    const unsigned e = kExceptionFirstIrq + static_cast<unsigned>(std::countr_zero(bits));
+    if (!best || priority(e) < priority(*best)) {
       best = e;
     }
   }

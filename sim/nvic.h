@@ -83,8 +83,6 @@ class Nvic final : public IrqSink {
   bool changed = true;
 
  private:
-  bool pending_enabled(unsigned exception) const;
-
   std::uint32_t lines_ = 0;
   std::uint32_t enabled_ = 0;
   std::uint32_t pending_irqs_ = 0;

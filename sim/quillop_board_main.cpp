@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
     std::fputs(Usage(program).c_str(), stdout);
     return 0;
   }
-  std::vector<ScriptCommand> commands;
   try {
+    std::vector<ScriptCommand> commands;
     if (!args.script.empty()) {
       std::string text;
       if (!ReadFile(args.script, text)) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <numeric>
 
 namespace quillop::sim {
 namespace {
@@ -102,7 +103,7 @@ class LineParser {
   unsigned number_;
 };
 
-double ParseDuration(LineParser& parser, std::string_view text) {
+double ParseDuration(const LineParser& parser, std::string_view text) {
   double scale = 0;
   std::string_view number;
   if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
@@ -122,14 +123,11 @@ double ParseDuration(LineParser& parser, std::string_view text) {
   return value * scale;
 }
 
-bool ParseOnOff(LineParser& parser, std::string_view led, std::string_view value) {
-  if (value == "on") {
-    return true;
+bool ParseOnOff(const LineParser& parser, std::string_view led, std::string_view value) {
+  if (value != "on" && value != "off") {
+    parser.fail(std::string(led) + " must be on or off, got '" + std::string(value) + "'");
   }
-  if (value == "off") {
-    return false;
-  }
-  parser.fail(std::string(led) + " must be on or off, got '" + std::string(value) + "'");
+  return value == "on";
 }
 
 LedExpectation ParseLeds(LineParser& parser) {
@@ -151,11 +149,9 @@ LedExpectation ParseLeds(LineParser& parser) {
       if (value.size() != 4 || value.find_first_not_of("01") != std::string_view::npos) {
         parser.fail("display needs four binary digits, bit 3 first, got '" + std::string(value) + "'");
       }
-      std::uint8_t bits = 0;
-      for (const char c : value) {
-        bits = static_cast<std::uint8_t>((bits << 1) | (c == '1' ? 1 : 0));
-      }
-      leds.display = bits;
+      leds.display = static_cast<std::uint8_t>(std::accumulate(
+          value.begin(), value.end(), 0U,
+          [](unsigned bits, char c) { return (bits << 1) | (c == '1' ? 1U : 0U); }));
     } else {
       parser.fail("unknown LED '" + std::string(key) + "'");
     }

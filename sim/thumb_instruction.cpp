@@ -138,9 +138,8 @@ ThumbInstruction Decode32(std::uint16_t hw, std::uint16_t hw2) {
     const unsigned sysm = hw2 & 0xFFU;
     in.changes_primask = sysm == 16;
     in.lowers_sp = sysm == 8 || sysm == 9 || sysm == 20;
-  } else if (hw == 0xF3EF && (hw2 & 0xF000) == 0x8000) {  // MRS
-    in.cycles = 3;
-  } else if (hw == 0xF3BF && (hw2 & 0xFF00) == 0x8F00) {  // DSB, DMB, ISB
+  } else if ((hw == 0xF3EF && (hw2 & 0xF000) == 0x8000) ||    // MRS
+             (hw == 0xF3BF && (hw2 & 0xFF00) == 0x8F00)) {   // DSB, DMB, ISB
     in.cycles = 3;
   } else {  // not an ARMv6-M instruction: the core faults
     in.ends_block = true;
@@ -151,8 +150,10 @@ ThumbInstruction Decode32(std::uint16_t hw, std::uint16_t hw2) {
 }  // namespace
 
 bool ConditionHolds(unsigned cond, std::uint32_t apsr) {
-  const bool n = (apsr >> 31) & 1U, z = (apsr >> 30) & 1U, c = (apsr >> 29) & 1U,
-             v = (apsr >> 28) & 1U;
+  const bool n = ((apsr >> 31) & 1U) != 0;
+  const bool z = ((apsr >> 30) & 1U) != 0;
+  const bool c = ((apsr >> 29) & 1U) != 0;
+  const bool v = ((apsr >> 28) & 1U) != 0;
   switch (cond) {
     case 0: return z;
     case 1: return !z;

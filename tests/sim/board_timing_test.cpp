@@ -97,9 +97,9 @@ TEST_P(UartBitTimeTest, FramesLastTenBitsOfItsClock) {
 // within a receiver's tolerance of 9600; the core at half the UART clock
 // counts half the cycles per frame.
 INSTANTIATE_TEST_SUITE_P(Rates, UartBitTimeTest,
-                         ::testing::Values(UartCase{0x00000000, 15, 137, 10 * 16 * 137},
-                                           UartCase{0x00000000, 31, 68, 10 * 32 * 68},
-                                           UartCase{0x10000000, 15, 137, 10 * 16 * 137 / 2}));
+                         ::testing::Values(UartCase{0x00000000, 15, 137, Cycles{10} * 16 * 137},
+                                           UartCase{0x00000000, 31, 68, Cycles{10} * 32 * 68},
+                                           UartCase{0x10000000, 15, 137, Cycles{10} * 16 * 137 / 2}));
 
 TEST(UartBaudTest, WrongBaudGarblesBothWaysAndWarnsOnce) {
   auto board = UartBoard(UartCase{0, 15, 68, 0});  // 19275 baud

@@ -250,7 +250,7 @@ class GdbTest(Scratch):
         self.assertEqual(gdb.returncode, 0, output)
         self.assertRegex(output, r"pc\s+0x[0-9a-f]+\s+0x[0-9a-f]+ <Reset_Handler")  # halted at reset
         self.assertRegex(output, r"msp\s+0x1fffe538")
-        self.assertEqual(len(re.findall(r"Breakpoint 1, 0x[0-9a-f]+ in PauseStopWatch", output)), 2, output)
+        self.assertEqual(len(re.findall(r"Breakpoint 1, (?:0x[0-9a-f]+ in )?PauseStopWatch \(", output)), 2, output)
         counts = [int(c) for c in re.findall(r"^\$\d+ = (\d+)$", output, re.M)]
         self.assertEqual(len(counts), 2, output)
         for ticks in counts:
