@@ -10,11 +10,6 @@ QueueRecord& Aligned(QueueRecord* record) {
   return *static_cast<QueueRecord*>(__builtin_assume_aligned(record, 4));
 }
 
-UInt8* Advance(const QueueRecord& queue, UInt8* position) {
-  UInt8* next = position + 1;
-  return next == queue.BufferPast ? queue.BufferStart : next;
-}
-
 }  // namespace
 
 // A capacity above 255 is taken as 255, so that BufferPast still equals
@@ -30,14 +25,24 @@ extern "C" void InitQueue(UInt8* storage, QueueRecord* record, UInt32 capacity) 
   queue.NumberEnqueued = 0;
 }
 
+// The fields are loaded into locals before the byte is stored: a byte store
+// may alias the record, and reloading them after it would lengthen the
+// handler's masked section for nothing.
 extern "C" bool Enqueue(UInt8 byte, QueueRecord* record) {
   QueueRecord& queue = Aligned(record);
-  if (queue.NumberEnqueued == queue.BufferSize) {
+  const UInt8 count = queue.NumberEnqueued;
+  if (count == queue.BufferSize) {
     return false;
   }
-  *queue.InPointer = byte;
-  queue.NumberEnqueued = static_cast<UInt8>(queue.NumberEnqueued + 1U);
-  queue.InPointer = Advance(queue, queue.InPointer);
+  UInt8* const in = queue.InPointer;
+  UInt8* const past = queue.BufferPast;
+  *in = byte;
+  queue.NumberEnqueued = static_cast<UInt8>(count + 1U);
+  UInt8* next = in + 1;
+  if (next == past) {
+    next = queue.BufferStart;
+  }
+  queue.InPointer = next;
   return true;
 }
 
@@ -47,7 +52,11 @@ extern "C" bool Dequeue(QueueRecord* record, UInt8* byte) {
     return false;
   }
   *byte = *queue.OutPointer;
-  queue.OutPointer = Advance(queue, queue.OutPointer);
+  UInt8* next = queue.OutPointer + 1;
+  if (next == queue.BufferPast) {
+    next = queue.BufferStart;
+  }
+  queue.OutPointer = next;
   queue.NumberEnqueued = static_cast<UInt8>(queue.NumberEnqueued - 1U);
   return true;
 }

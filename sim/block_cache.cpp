@@ -45,26 +45,24 @@ DecodedBlock DecodeBlock(std::uint32_t address, std::uint32_t size,
 }
 
 BlockCache::BlockCache(std::uint32_t cached_base, std::uint32_t cached_size, Fetch fetch)
-    : base_(cached_base), size_(cached_size), fetch_(std::move(fetch)), index_(cached_size / 2, -1) {}
+    : base_(cached_base), size_(cached_size), fetch_(std::move(fetch)), index_(cached_size / 2, nullptr) {}
 
 const DecodedBlock& BlockCache::get(std::uint32_t address, std::uint32_t size) {
   if (address - base_ >= size_) {
     uncached_ = DecodeBlock(address, size, fetch_);
     return uncached_;
   }
-  std::int32_t& slot = index_[(address - base_) / 2];
-  if (slot >= 0) {
-    DecodedBlock& cached = blocks_[static_cast<std::size_t>(slot)];
-    if (cached.size == size) {
-      return cached;
+  DecodedBlock*& slot = index_[(address - base_) / 2];
+  if (slot != nullptr) {
+    if (slot->size == size) {
+      return *slot;
     }
     // The core split the block differently (a breakpoint, a step): decode anew.
-    cached = DecodeBlock(address, size, fetch_);
-    return cached;
+    *slot = DecodeBlock(address, size, fetch_);
+    return *slot;
   }
-  slot = static_cast<std::int32_t>(blocks_.size());
-  blocks_.push_back(DecodeBlock(address, size, fetch_));
-  return blocks_.back();
+  slot = &blocks_.emplace_back(DecodeBlock(address, size, fetch_));
+  return *slot;
 }
 
 const DecodedBlock& BlockCache::uncached(std::uint32_t address, std::uint32_t size) {
@@ -73,7 +71,7 @@ const DecodedBlock& BlockCache::uncached(std::uint32_t address, std::uint32_t si
 }
 
 void BlockCache::invalidate() {
-  std::fill(index_.begin(), index_.end(), -1);
+  std::fill(index_.begin(), index_.end(), nullptr);
   blocks_.clear();
 }
 

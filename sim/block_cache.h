@@ -62,7 +62,10 @@ class BlockCache {
   std::uint32_t base_;
   std::uint32_t size_;
   Fetch fetch_;
-  std::vector<std::int32_t> index_;  // per halfword of the cached range: into blocks_, or -1
+  // Per halfword of the cached range: the block decoded there, or null. The
+  // deque never moves its elements, so the pointers stay good until
+  // invalidate().
+  std::vector<DecodedBlock*> index_;
   std::deque<DecodedBlock> blocks_;
   DecodedBlock uncached_;
 };

@@ -48,14 +48,6 @@ void MmioWrite(uc_engine* /*uc*/, std::uint64_t offset, unsigned size, std::uint
                           static_cast<std::uint32_t>(value));
 }
 
-int RegisterId(unsigned number) {
-  static constexpr int kIds[16] = {
-      UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,  UC_ARM_REG_R5,
-      UC_ARM_REG_R6, UC_ARM_REG_R7, UC_ARM_REG_R8,  UC_ARM_REG_R9,  UC_ARM_REG_R10, UC_ARM_REG_R11,
-      UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
-  return kIds[number & 15U];
-}
-
 std::string AccessText(bool write, unsigned width) {
   return std::string(write ? "store of " : "load of ") + std::to_string(width) + " byte" +
          (width == 1 ? "" : "s");
@@ -111,14 +103,14 @@ Board::Impl::AccessPoint Board::Impl::locate_access(std::uint32_t address, bool 
     std::uint32_t span = m.width;
     switch (m.kind) {
       case MemoryShape::Kind::kBaseImm:
-        start = uc_.read(RegisterId(m.base)) + m.imm;
+        start = uc_.read(CoreRegisterId(m.base)) + m.imm;
         break;
       case MemoryShape::Kind::kBaseReg:
-        start = uc_.read(RegisterId(m.base)) + uc_.read(RegisterId(m.index));
+        start = uc_.read(CoreRegisterId(m.base)) + uc_.read(CoreRegisterId(m.index));
         break;
       default:  // kMultiple
         span = 4U * m.count;
-        start = m.push ? uc_.read(UC_ARM_REG_SP) - span : uc_.read(RegisterId(m.base));
+        start = m.push ? uc_.read(UC_ARM_REG_SP) - span : uc_.read(CoreRegisterId(m.base));
         break;
     }
     if (address - start < span) {
@@ -153,7 +145,7 @@ bool Board::Impl::check_access(Peripheral* model, std::uint32_t address, unsigne
   fault.cause = cause + " by the instruction at " + Hex(at.pc);
   fault.registers_saved = true;
   for (unsigned r = 0; r < 15; ++r) {
-    fault.registers[r] = uc_.read(RegisterId(r));
+    fault.registers[r] = uc_.read(CoreRegisterId(r));
   }
   fault.xpsr = uc_.read(UC_ARM_REG_XPSR);
   fault.when = at.when;

@@ -41,18 +41,11 @@ bool InvalidInstructionHook(uc_engine* /*uc*/, void* /*user*/) {
 }
 
 int UnicornRegister(Reg r) {
-  static constexpr int kLow[13] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                   UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                   UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                   UC_ARM_REG_R12};
   const auto n = static_cast<unsigned>(r);
-  if (n < 13) {
-    return kLow[n];
+  if (n < 16) {
+    return CoreRegisterId(n);
   }
   switch (r) {
-    case Reg::SP: return UC_ARM_REG_SP;
-    case Reg::LR: return UC_ARM_REG_LR;
-    case Reg::PC: return UC_ARM_REG_PC;
     case Reg::XPSR: return UC_ARM_REG_XPSR;
     case Reg::MSP: return UC_ARM_REG_MSP;
     case Reg::PSP: return UC_ARM_REG_PSP;
@@ -163,7 +156,10 @@ void Board::Impl::chip_reset(bool power_on) {
 }
 
 std::uint32_t Board::Impl::reg(Reg r) const {
-  return uc_.read(UnicornRegister(r));
+  const std::uint32_t value = uc_.read(UnicornRegister(r));
+  // The engine keeps the Thumb state apart from xPSR and reads EPSR.T as 0;
+  // an M0+ only ever executes in Thumb state, so T is always 1.
+  return r == Reg::XPSR ? value | kThumbBit : value;
 }
 
 void Board::Impl::set_reg(Reg r, std::uint32_t value) {

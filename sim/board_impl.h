@@ -133,6 +133,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver {
   void note_block_effects(const DecodedBlock& block);
   void visit_loop_head(std::uint32_t address);
   void on_interrupt(std::uint32_t number);
+  bool return_in_place(std::uint32_t pc);
   std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size);
   void on_watch_hook(std::uint32_t address, bool write);
   bool on_invalid_memory(std::uint32_t address, bool write, bool fetch);

@@ -552,6 +552,9 @@ void Board::Impl::on_interrupt(std::uint32_t number) {
   const std::uint32_t pc = reg(Reg::PC);
   switch (number) {
     case kExcpExceptionExit:
+      if (return_in_place(pc)) {
+        return;
+      }
       core_event_ = CoreEvent::kExceptionReturn;
       break;
     case kExcpSupervisorCall:
@@ -581,6 +584,31 @@ void Board::Impl::on_interrupt(std::uint32_t number) {
       break;
   }
   uc_emu_stop(uc_.get());
+}
+
+// An exception return without leaving Unicorn, when nothing else is due:
+// a stop and a restart per interrupt would dominate an idle board. Whatever
+// the return itself changes (a level-sensitive line pending again, time
+// reaching an event) the block hook sees before the next instruction, so
+// the core stops at the very point the run loop would have looked. A PC
+// written in a hook makes Unicorn drop a later stop request of the same run,
+// so the checks that could stop the core come first.
+bool Board::Impl::return_in_place(std::uint32_t pc) {
+  if (single_step_ || attention_ || fault_ || reset_requested_ || stuck_ || step_target_ ||
+      watch_stop_ || !breakpoints_.empty() || halt_.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  settle(pc);
+  return_from_exception(pc | 1U);
+  if (stuck_) {
+    // Locked up before any register was written: stop as usual.
+    core_event_ = CoreEvent::kBoundary;
+    uc_emu_stop(uc_.get());
+    return true;
+  }
+  scheduler_.advance_to(cycle_);
+  last_block_address_ = 0;
+  return true;
 }
 
 bool Board::Impl::on_invalid_memory(std::uint32_t address, bool write, bool fetch) {

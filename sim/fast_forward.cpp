@@ -33,6 +33,19 @@ void FastForward::restart(std::uint32_t head, Cycles now, std::uint64_t instruct
   other_heads_ = 0;
 }
 
+// Most of SRAM is the same as at the last snapshot (the previous idle
+// spell): rewriting only the chunks that differ keeps the stores, the
+// dearer half of a copy, to the few the last events touched.
+void FastForward::refresh_snapshot(std::span<const std::uint8_t> ram) {
+  constexpr std::size_t kChunk = 512;
+  for (std::size_t at = 0; at < ram_snapshot_.size(); at += kChunk) {
+    const std::size_t length = std::min(kChunk, ram_snapshot_.size() - at);
+    if (std::memcmp(ram_snapshot_.data() + at, ram.data() + at, length) != 0) {
+      std::memcpy(ram_snapshot_.data() + at, ram.data() + at, length);
+    }
+  }
+}
+
 FastForward::Jump FastForward::visit(std::uint32_t head, Cycles now, std::uint64_t instructions,
                                      const Registers& registers,
                                      std::span<const std::uint8_t> ram, Cycles horizon) {
@@ -57,7 +70,7 @@ FastForward::Jump FastForward::visit(std::uint32_t head, Cycles now, std::uint64
                    std::memcmp(ram.data(), ram_snapshot_.data(), ram_snapshot_.size()) == 0);
   stored_ = false;
   if (!ram_same) {
-    std::memcpy(ram_snapshot_.data(), ram.data(), ram_snapshot_.size());
+    refresh_snapshot(ram);
     state_ = State::kRam;
     since_ = now;
     instructions_ = instructions;

@@ -64,6 +64,7 @@ class FastForward {
  private:
   enum class State { kIdle, kRegisters, kRam };
 
+  void refresh_snapshot(std::span<const std::uint8_t> ram);
   void restart(std::uint32_t head, Cycles now, std::uint64_t instructions,
                const Registers& registers);
 

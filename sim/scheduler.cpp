@@ -11,16 +11,43 @@ void Scheduler::advance_to(Cycles when) {
 }
 
 Scheduler::EventId Scheduler::schedule(Cycles when, Action action) {
-  const EventId id = next_id_++;
+  std::uint32_t index;
+  if (free_slots_.empty()) {
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  } else {
+    index = free_slots_.back();
+    free_slots_.pop_back();
+  }
+  const EventId id = (next_sequence_++ << kSlotBits) | index;
+  slots_[index].id = id;
+  slots_[index].action = std::move(action);
   queue_.push(Event{when, id});
-  actions_.emplace(id, std::move(action));
   return id;
 }
 
-void Scheduler::cancel(EventId id) { actions_.erase(id); }
+Scheduler::Slot* Scheduler::live_slot(EventId id) {
+  const EventId index = id & kSlotMask;
+  if (id == 0 || index >= slots_.size() || slots_[index].id != id) {
+    return nullptr;
+  }
+  return &slots_[index];
+}
+
+void Scheduler::release(Slot& slot) {
+  free_slots_.push_back(static_cast<std::uint32_t>(slot.id & kSlotMask));
+  slot.id = 0;
+  slot.action = nullptr;
+}
+
+void Scheduler::cancel(EventId id) {
+  if (Slot* slot = live_slot(id)) {
+    release(*slot);
+  }
+}
 
 void Scheduler::drop_cancelled_head() {
-  while (!queue_.empty() && actions_.find(queue_.top().id) == actions_.end()) {
+  while (!queue_.empty() && live_slot(queue_.top().id) == nullptr) {
     queue_.pop();
   }
 }
@@ -38,9 +65,9 @@ void Scheduler::fire_due() {
     }
     const Event event = queue_.top();
     queue_.pop();
-    auto it = actions_.find(event.id);
-    Action action = std::move(it->second);
-    actions_.erase(it);
+    Slot& slot = *live_slot(event.id);
+    Action action = std::move(slot.action);
+    release(slot);
     // The action runs at its own stamp, so that what it schedules from
     // now() keeps exact periods however late the core noticed it.
     const Cycles present = now_;
@@ -52,7 +79,8 @@ void Scheduler::fire_due() {
 
 void Scheduler::clear(Cycles now) {
   queue_ = {};
-  actions_.clear();
+  slots_.clear();
+  free_slots_.clear();
   now_ = now;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
-#include <unordered_map>
+#include <vector>
 #include <vector>
 
 namespace quillop::sim {
@@ -52,12 +52,25 @@ class Scheduler {
       return when != other.when ? when > other.when : id > other.id;
     }
   };
+  // An id is the scheduling sequence number above the index of the slot
+  // that holds the action, so ids order as they were scheduled and a stale
+  // id (fired, cancelled) never matches its reused slot. No heap node per
+  // event: slots are recycled.
+  static constexpr unsigned kSlotBits = 24;
+  static constexpr EventId kSlotMask = (EventId{1} << kSlotBits) - 1;
+  struct Slot {
+    EventId id = 0;  // 0: free
+    Action action;
+  };
+  Slot* live_slot(EventId id);
+  void release(Slot& slot);
   void drop_cancelled_head();
 
   Cycles now_ = 0;
-  EventId next_id_ = 1;
+  EventId next_sequence_ = 1;
   std::priority_queue<Event, std::vector<Event>, std::greater<>> queue_;
-  std::unordered_map<EventId, Action> actions_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_slots_;
 };
 
 }  // namespace quillop::sim

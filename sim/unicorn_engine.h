@@ -23,6 +23,15 @@
 
 namespace quillop::sim {
 
+// The engine's id of core register rN, N = 0..15 (13 SP, 14 LR, 15 PC).
+inline int CoreRegisterId(unsigned number) {
+  static constexpr int kIds[16] = {
+      UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,  UC_ARM_REG_R5,
+      UC_ARM_REG_R6, UC_ARM_REG_R7, UC_ARM_REG_R8,  UC_ARM_REG_R9,  UC_ARM_REG_R10, UC_ARM_REG_R11,
+      UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
+  return kIds[number & 15U];
+}
+
 class UnicornEngine {
  public:
   UnicornEngine() {

@@ -25,21 +25,9 @@ image_main:
         ldr r0, =SIM_SOPT2
         ldr r1, =0x04000000     /* UART0SRC = 1: MCGFLLCLK */
         str r1, [r0]
-        ldr r0, =SIM_SCGC4
-        ldr r1, [r0]
-        ldr r2, =SCGC4_UART0
-        orrs r1, r2
-        str r1, [r0]
-        ldr r0, =SIM_SCGC5
-        ldr r1, [r0]
-        ldr r2, =SCGC5_PORTA | SCGC5_PORTE
-        orrs r1, r2
-        str r1, [r0]
-        ldr r0, =SIM_SCGC6
-        ldr r1, [r0]
-        ldr r2, =SCGC6_PIT
-        orrs r1, r2
-        str r1, [r0]
+        set_bits SIM_SCGC4, SCGC4_UART0
+        set_bits SIM_SCGC5, SCGC5_PORTA|SCGC5_PORTE
+        set_bits SIM_SCGC6, SCGC6_PIT
         ldr r0, =PORTA_PCR1
         ldr r1, =0x01000200
         str r1, [r0]

@@ -26,11 +26,7 @@ image_main:
         ldr r1, =pit_clkdiv1
         ldr r1, [r1]
         str r1, [r0]
-        ldr r0, =SIM_SCGC6
-        ldr r1, [r0]
-        ldr r2, =SCGC6_PIT
-        orrs r1, r2
-        str r1, [r0]
+        set_bits SIM_SCGC6, SCGC6_PIT
         ldr r0, =PIT_MCR
         movs r1, #0
         str r1, [r0]

@@ -29,16 +29,8 @@ image_main:
         ldr r2, =0x04000000     /* UART0SRC = 1 */
         orrs r1, r2
         str r1, [r0]
-        ldr r0, =SIM_SCGC4
-        ldr r1, [r0]
-        ldr r2, =SCGC4_UART0
-        orrs r1, r2
-        str r1, [r0]
-        ldr r0, =SIM_SCGC5
-        ldr r1, [r0]
-        ldr r2, =SCGC5_PORTA
-        orrs r1, r2
-        str r1, [r0]
+        set_bits SIM_SCGC4, SCGC4_UART0
+        set_bits SIM_SCGC5, SCGC5_PORTA
         ldr r0, =PORTA_PCR1
         ldr r1, =0x01000200     /* ISF, MUX = 2: UART0_RX */
         str r1, [r0]

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "board/registers.h"
 #include "game/game.h"
+#include "game/run_games.h"
 #include "tests/reference/reference_drivers.h"
 
 namespace quillop::reference {
@@ -29,29 +29,11 @@ std::vector<LedMoment> LedTimeline::Until(std::size_t printed) const {
   return before;
 }
 
-namespace {
-
-// What main does, game after game, without end.
-[[noreturn]] void RunMain() {
-  kl46z::MaskInterrupts();
-  initOnboardLEDs();
-  initBinaryLEDs();
-  Init_UART0_IRQ();
-  Init_PIT_IRQ();
-  kl46z::UnmaskInterrupts();
-  GameState state{};
-  for (;;) {
-    PlayGame(state, kBuiltSwitches);
-  }
-}
-
-}  // namespace
-
 Prediction Predict(const Observation& observation) {
   auto& model = detail::ModelDrivers::instance();
   model.Begin(observation);
   try {
-    RunMain();
+    RunGames();
   } catch (const detail::EndOfObservation&) {
     return model.Finish({});
   } catch (const detail::Contradiction& contradiction) {

@@ -103,6 +103,27 @@ TEST(PreserveTest, InterruptsOnArbitraryInstructionsChangeNothing) {
   EXPECT_EQ(Result(*board), expected);
 }
 
+// EPSR.T reads as 1 from reset on, in thread mode and in a handler (IPSR
+// holds the exception number: PIT is IRQ 22, exception 38), and survives a
+// debugger's write of the flags.
+TEST(XpsrTest, CarriesTheThumbBitFromReset) {
+  constexpr std::uint32_t kThumb = 0x01000000;
+  auto board = LoadImage("preserve");
+  ASSERT_TRUE(board);
+  EXPECT_EQ(board->reg(Reg::XPSR), kThumb);
+
+  WriteWord(*board, "preserve_pit_ldval", 101);
+  const std::uint32_t handler = Symbol(*board, "PIT_IRQHandler");
+  board->add_breakpoint(handler);
+  const StopInfo stop = board->run_until(board->now() + 1'000'000);
+  ASSERT_EQ(stop.reason, StopReason::kBreakpoint);
+  ASSERT_EQ(board->reg(Reg::PC), handler);
+  EXPECT_EQ(board->reg(Reg::XPSR) & 0x0FFFFFFFU, kThumb | 38U);
+
+  board->set_reg(Reg::XPSR, 0x80000000U | 38U);
+  EXPECT_EQ(board->reg(Reg::XPSR), 0x80000000U | kThumb | 38U);
+}
+
 std::vector<std::uint8_t> Order(Board& board) {
   std::vector<std::uint8_t> order(ReadWord(board, "order_count"));
   EXPECT_TRUE(board.read_memory(Symbol(board, "order"), order));

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "sim/script.h"
+
 namespace quillop::fuzz {
 
 Action Delay(double seconds) { return {Action::Kind::kDelay, seconds, {}}; }
@@ -90,26 +92,7 @@ Session Generate(std::uint64_t seed) {
 }
 
 std::string QuoteForScript(const std::string& bytes) {
-  std::string quoted = "\"";
-  for (const char c : bytes) {
-    const auto code = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r': quoted += "\\r"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\\': quoted += "\\\\"; break;
-      case '"': quoted += "\\\""; break;
-      default:
-        if (code >= 0x20 && code < 0x7F) {
-          quoted.push_back(c);
-        } else {
-          char escape[5];
-          std::snprintf(escape, sizeof escape, "\\x%02X", code);
-          quoted += escape;
-        }
-    }
-  }
-  return quoted + "\"";
+  return "\"" + sim::EscapeForScript(bytes) + "\"";
 }
 
 std::string ScriptLine(const Action& action) {

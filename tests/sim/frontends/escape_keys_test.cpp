@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ TEST(EscapeKeys, SequencesAndWhatTheyDo) {
   for (const Case& c : cases) {
     EscapeKeys keys;
     std::vector<Action> actions;
-    for (const char key : c.keys) actions.push_back(keys.feed(static_cast<std::uint8_t>(key)));
+    std::transform(c.keys.begin(), c.keys.end(), std::back_inserter(actions),
+                   [&keys](char key) { return keys.feed(static_cast<std::uint8_t>(key)); });
     EXPECT_EQ(actions, c.actions) << testing::PrintToString(c.keys);
   }
 }

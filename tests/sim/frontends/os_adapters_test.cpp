@@ -68,12 +68,11 @@ TEST(PseudoTerminal, BytesPassBothWaysUnchangedAndNothingEchoes) {
 TEST(PseudoTerminal, LinkPointsAtTheSlaveAndGoesAwayWithTheBoard) {
   const auto dir = scratch_dir();
   const auto link = dir / "board-tty";
-  std::string error;
-  std::string path;
   {
+    std::string error;
     auto pty = PseudoTerminal::open(error);
     ASSERT_NE(pty, nullptr) << error;
-    path = pty->path();
+    const std::string path = pty->path();
     std::filesystem::create_symlink("/nonexistent/stale", link);  // left by a killed board
     ASSERT_TRUE(pty->make_link(link.string(), error)) << error;
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), path);
@@ -86,8 +85,8 @@ TEST(PseudoTerminal, RefusesToReplaceAnythingButALink) {
   const auto dir = scratch_dir();
   const auto file = dir / "precious";
   std::ofstream(file) << "keep me";
-  std::string error;
   {
+    std::string error;
     auto pty = PseudoTerminal::open(error);
     ASSERT_NE(pty, nullptr) << error;
     EXPECT_FALSE(pty->make_link(file.string(), error));
