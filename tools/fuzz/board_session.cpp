@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "board/registers.h"
 #include "sim/elf.h"
@@ -17,13 +19,18 @@ using sim::Cycles;
 using sim::StopInfo;
 using sim::StopReason;
 
-// The driver data area MyData's fixed layout: Count, RunStopWatch, the
-// number scratch, then each queue record (18 bytes) with its 80-byte buffer.
-constexpr std::uint32_t kMyDataAtReset = 0x1FFFE000;
-constexpr std::uint32_t kRunStopWatch = 4;
-constexpr std::uint32_t kTxRecord = 16;
-constexpr std::uint32_t kRxRecord = 116;
-constexpr std::uint32_t kNumberEnqueued = 17;  // offset in a queue record
+// NumberEnqueued is the last byte of an 18-byte queue record.
+constexpr std::uint32_t kNumberEnqueued = 17;
+
+// The address of one of the driver data's fields, from the image's own
+// symbols (the image checks hold them to the layout).
+std::uint32_t FieldAddress(const Board& board, std::string_view name) {
+  const auto address = board.symbol(name);
+  if (!address) {
+    throw std::runtime_error("the image has no symbol " + std::string(name));
+  }
+  return *address;
+}
 constexpr double kBusCyclesPerTick = 240000;
 
 reference::Leds ToLeds(const sim::LedState& s) { return {s.red, s.green, s.display}; }
@@ -280,9 +287,9 @@ class Recorder {
 }  // namespace
 
 FirmwareData FirmwareData::Of(const Board& board) {
-  const std::uint32_t myData = board.symbol("MyData").value_or(kMyDataAtReset);
-  return {myData, myData + kRunStopWatch, myData + kTxRecord + kNumberEnqueued,
-          myData + kRxRecord + kNumberEnqueued};
+  return {FieldAddress(board, "Count"), FieldAddress(board, "RunStopWatch"),
+          FieldAddress(board, "TXQueueRecordStructure") + kNumberEnqueued,
+          FieldAddress(board, "RXQueueRecordStructure") + kNumberEnqueued};
 }
 
 BoardRun RunOnBoard(const sim::ElfImage& image, const Session& session, const RunOptions& options) {
