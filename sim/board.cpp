@@ -84,13 +84,25 @@ void Board::Impl::on_uart_line(Cycles when, bool tx, bool level) {
 }
 
 void Board::Impl::on_terminal_byte(std::uint8_t byte, bool framing_error) {
-  transcript_.push_back(static_cast<char>(byte));
-  const Cycles when = scheduler_.now();
-  for (const ByteListener& listener : byte_listeners_) {
-    listener(byte, when, framing_error);
-  }
+  port_byte(0, byte, framing_error);
   for (BoardObserver* each : observers_) {
     each->on_terminal_byte(byte, framing_error);
+  }
+}
+
+void Board::Impl::on_port_byte(unsigned port, std::uint8_t byte, bool framing_error) {
+  port_byte(port, byte, framing_error);
+  for (BoardObserver* each : observers_) {
+    each->on_port_byte(port, byte, framing_error);
+  }
+}
+
+void Board::Impl::port_byte(unsigned port, std::uint8_t byte, bool framing_error) {
+  PortSide& side = ports_.at(port);
+  side.transcript.push_back(static_cast<char>(byte));
+  const Cycles when = scheduler_.now();
+  for (const ByteListener& listener : side.listeners) {
+    listener(byte, when, framing_error);
   }
   if (predicate_ != nullptr) {
     core_.request_return();
@@ -184,9 +196,13 @@ StopInfo Board::run_for(double seconds, const std::function<bool()>& predicate) 
 StopInfo Board::step() { return impl_->step(); }
 
 void Board::finish_frames_in_flight(double seconds) {
-  const Uart0Model& uart = impl_->chip_->uart0();
-  const Terminal& terminal = impl_->chip_->terminal();
-  run_for(seconds, [&] { return uart.transmit_complete() && !terminal.receiving(); });
+  Kl46zPeripherals& chip = *impl_->chip_;
+  run_for(seconds, [&chip] {
+    for (unsigned port = 0; port < kSerialPorts; ++port) {
+      if (!chip.transmit_complete(port) || chip.terminal(port).receiving()) return false;
+    }
+    return true;
+  });
 }
 
 void Board::request_halt() { impl_->halt_.store(true); }
@@ -206,14 +222,22 @@ double Board::seconds_at(Cycles when) const {
 
 const Clocks& Board::clocks() const { return impl_->clocks_; }
 
-void Board::terminal_send(std::string_view bytes) { impl_->chip_->terminal().send(bytes); }
+void Board::terminal_send(std::string_view bytes) { terminal_send(0, bytes); }
 
-std::size_t Board::terminal_pending() const { return impl_->chip_->terminal().pending(); }
+std::size_t Board::terminal_pending() const { return terminal_pending(0); }
 
-const std::string& Board::transcript() const { return impl_->transcript_; }
+const std::string& Board::transcript() const { return transcript(0); }
 
-void Board::add_terminal_listener(ByteListener listener) {
-  impl_->byte_listeners_.push_back(std::move(listener));
+void Board::add_terminal_listener(ByteListener listener) { add_terminal_listener(0, std::move(listener)); }
+
+void Board::terminal_send(unsigned port, std::string_view bytes) { impl_->chip_->terminal(port).send(bytes); }
+
+std::size_t Board::terminal_pending(unsigned port) const { return impl_->chip_->terminal(port).pending(); }
+
+const std::string& Board::transcript(unsigned port) const { return impl_->ports_.at(port).transcript; }
+
+void Board::add_terminal_listener(unsigned port, ByteListener listener) {
+  impl_->ports_.at(port).listeners.push_back(std::move(listener));
 }
 
 void Board::press(Button button) { impl_->frdm_->buttons().set(button, true); }

@@ -4,7 +4,7 @@
 // One Board is one chip with its wiring: a Cortex-M0+ core (sim/cpu: an
 // ARMv6-M interpreter with the M0+ cycle timings), 256 KiB flash at 0,
 // 32 KiB SRAM at 0x1FFFE000, the peripheral models on the bus, the six LEDs and the reset
-// button, and the terminal at the far end of UART0's line.
+// button, and the terminals at the far ends of UART0's, UART1's and UART2's lines.
 //
 // Time is virtual: core clock cycles since power-on, never reset, moved only
 // by the core and by the exact fast-forward of idle loops. Nothing here reads
@@ -41,6 +41,9 @@ struct BoardOptions {
   bool crystal_present = true;
   // The terminal's baud rate (the far end of UART0's line).
   double host_baud = 9600.0;
+  // The baud rates of UART1's and UART2's terminals.
+  double uart1_host_baud = 9600.0;
+  double uart2_host_baud = 9600.0;
   // SRAM holds no defined value after reset; the board fills it with this
   // byte so that a start-up which forgets to zero something shows it.
   std::uint8_t ram_fill = 0xA5;
@@ -211,6 +214,15 @@ class Board {
   const std::string& transcript() const; // every byte the terminal received
   using ByteListener = std::function<void(std::uint8_t byte, Cycles when, bool framing_error)>;
   void add_terminal_listener(ByteListener listener);
+  // UART1 and UART2 have a terminal each on their lines, at their host baud:
+  // the same by port (0 UART0, 1 UART1, 2 UART2; another throws
+  // std::out_of_range). The run predicate is tested after every byte of
+  // each.
+  static constexpr unsigned kSerialPorts = 3;
+  void terminal_send(unsigned port, std::string_view bytes);
+  std::size_t terminal_pending(unsigned port) const;
+  const std::string& transcript(unsigned port) const;
+  void add_terminal_listener(unsigned port, ByteListener listener);
 
   // SW1 (PTC3) and SW3 (PTC12): a button stays pressed until released,
   // across chip resets.
@@ -276,8 +288,9 @@ class Board {
   void uart0_transmit_done_now();
   void pit_expire_now();
 
-  // After the firmware stopped (a fault): runs on until UART0 has shifted
-  // out what its buffer and shifter hold and the terminal has received it,
+  // After the firmware stopped (a fault): runs on until UART0, UART1 and
+  // UART2 have shifted out what their buffers and shifters hold and their
+  // terminals have received it,
   // at most `seconds` of virtual time, so that a transcript ends with every
   // byte that was already on its way.
   void finish_frames_in_flight(double seconds = 0.05);

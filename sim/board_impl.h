@@ -7,6 +7,7 @@
 // alternates the core with the events that are due.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,9 @@ struct Board::Impl final : PeripheralContext, BoardObserver, CpuBus, Semihosting
   void on_pin(char port, unsigned pin, bool level, bool output) override;
   void on_uart_line(Cycles when, bool tx, bool level) override;
   void on_terminal_byte(std::uint8_t byte, bool framing_error) override;
+  void on_port_byte(unsigned port, std::uint8_t byte, bool framing_error) override;
+  // A byte to port's transcript and listeners.
+  void port_byte(unsigned port, std::uint8_t byte, bool framing_error);
   void on_clocks(const Clocks& clocks) override;
   void on_warning(const std::string& text) override;
 
@@ -146,14 +150,18 @@ struct Board::Impl final : PeripheralContext, BoardObserver, CpuBus, Semihosting
   bool stuck_ = false;
 
   // Listeners.
-  std::vector<ByteListener> byte_listeners_;
+  // What each port's terminal received, and who hears of it (0 is UART0).
+  struct PortSide {
+    std::string transcript;
+    std::vector<ByteListener> listeners;
+  };
+  std::array<PortSide, kSerialPorts> ports_;
   std::vector<LedListener> led_listeners_;
   std::vector<LcdListener> lcd_listeners_;
   std::vector<AccessListener> access_listeners_;
   std::vector<OutputListener> output_listeners_;
   std::vector<BoardObserver*> observers_;
   std::vector<std::string> warnings_;
-  std::string transcript_;
   std::string semihosting_output_;
 
   // Statistics and seconds.

@@ -70,6 +70,12 @@ void TakeOption(const std::vector<std::string>& args, std::size_t& i, Arguments&
     if (error.empty() && !ParseNumber(value, parsed.board.host_baud)) {
       error = "--host-baud needs a positive rate, not '" + value + "'";
     }
+  } else if (TakeValue(args, i, "--uart1-baud", value, error) || TakeValue(args, i, "--uart2-baud", value, error)) {
+    const bool uart1 = arg.rfind("--uart1-baud", 0) == 0;
+    double& baud = uart1 ? parsed.board.uart1_host_baud : parsed.board.uart2_host_baud;
+    if (error.empty() && !ParseNumber(value, baud)) {
+      error = std::string(uart1 ? "--uart1-baud" : "--uart2-baud") + " needs a positive rate, not '" + value + "'";
+    }
   } else if (const auto equals = arg.find('='); equals != std::string::npos && IsFlag(arg.substr(0, equals))) {
     error = arg.substr(0, equals) + " takes no value";
   } else {
@@ -82,6 +88,26 @@ void TakeImage(const std::string& arg, Arguments& parsed, std::string& error) {
     parsed.image = arg;
   } else {
     error = "more than one image: '" + parsed.image + "' and '" + arg + "'";
+  }
+}
+
+// Standard input and output belong to one port: UART0's unless it is on
+// --pty; a script's run prints UART0's output there and has no terminals.
+void CheckPortTerminals(const Arguments& parsed, std::string& error) {
+  using Kind = PortTerminal::Kind;
+  const auto& uarts = parsed.frontend.uarts;
+  for (unsigned port = 1; port < uarts.size() && error.empty(); ++port) {
+    const std::string option = "--uart" + std::to_string(port);
+    const Kind kind = uarts[port].kind;
+    if (!parsed.script.empty() && (kind == Kind::kPty || kind == Kind::kStdio)) {
+      error = option + (kind == Kind::kPty ? " pty" : " stdio");
+      error += " is for play, not for --script (use " + option + " FILE)";
+    } else if (kind == Kind::kStdio && !parsed.frontend.pty) {
+      error = option + " stdio needs --pty: standard input and output are UART0's otherwise";
+    }
+  }
+  if (error.empty() && uarts[1].kind == Kind::kStdio && uarts[2].kind == Kind::kStdio) {
+    error = "--uart1 stdio and --uart2 stdio: only one port can have standard input and output";
   }
 }
 
@@ -116,6 +142,7 @@ bool ParseArguments(std::vector<std::string> args, Arguments& parsed, std::strin
   if (error.empty() && parsed.frontend.pty_no_wait && !parsed.frontend.pty) {
     error = "--pty-no-wait needs --pty";
   }
+  if (error.empty()) CheckPortTerminals(parsed, error);
   return error.empty();
 }
 
@@ -133,7 +160,7 @@ std::string Usage(const std::string& program) {
          "modes (SMC, PMC, LLWU), RCM and FTFA (every other module as its\n"
          "registers), the six LEDs, the four-digit LCD, the reset button, push\n"
          "buttons SW1 and SW3, the light sensor, the touch slider and a terminal on\n"
-         "UART0 at 9600 baud.\n"
+         "each of UART0, UART1 and UART2 at 9600 baud.\n"
          "Options take their value as --name VALUE or --name=VALUE.\n"
          "Interactive keys: Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and Ctrl-] 3\n"
          "press SW1 and SW3 (the same again releases them).\n"
@@ -143,7 +170,10 @@ std::string Usage(const std::string& program) {
          "  --timeout SECONDS   bound of every wait, in virtual time (default 60)\n"
          "\n"
          "What a run writes (every mode):\n"
-         "  --transcript FILE   every byte the firmware sent\n"
+         "  --transcript FILE   every byte the firmware sent on UART0; UART1's and UART2's\n"
+         "                      go to FILE with .uart1 or .uart2 before its extension\n"
+         "                      (out.txt: out.uart1.txt), if the port sent any or has a\n"
+         "                      terminal (--uart1, --uart2)\n"
          "  --leds FILE         the LED and LCD timeline, one line per change\n"
          "  --record FILE       a script that replays this session exactly: every key\n"
          "                      and reset at the core cycle it reached the chip, and\n"
@@ -156,6 +186,9 @@ std::string Usage(const std::string& program) {
          "                      QEMU's -semihosting: its console output on standard\n"
          "                      output and error, SYS_EXIT ends the run with its status\n"
          "  --host-baud RATE    the terminal's baud rate (default 9600)\n"
+         "  --uart1-baud RATE   the baud rate of UART1's terminal (default 9600); one\n"
+         "                      that differs from the firmware's by over 2.5 % is warned of\n"
+         "  --uart2-baud RATE   the same for UART2\n"
          "  --flash-image FILE  keep the flash across runs: start from FILE if it\n"
          "                      exists (the image programmed over the sectors it\n"
          "                      occupies), write the flash back to FILE at the end\n"
@@ -166,7 +199,8 @@ std::string Usage(const std::string& program) {
          "  -h, --help          this text\n"
          "  -V, --version       the version, and what the board was built with\n"
          "\n"
-         "Script commands: wait \"TEXT\", send \"BYTES\", delay 2.3s|230ms|15us|800ns|1000cycles,\n"
+         "Script commands: wait \"TEXT\", send \"BYTES\" (uart1 wait, uart1 send, uart1\n"
+         "expect-output: on UART1's terminal; uart2 ...: on UART2's), delay 2.3s|230ms|15us|800ns|1000cycles,\n"
          "at CYCLE|1.5s (run to that instant since power-on), expect-output \"TEXT\"\n"
          "(exactly what came since the last wait or expect-output), expect-leds red=on\n"
          "green=off display=1010, expect-fault \"HardFault\" (stuck in that handler; the run\n"

@@ -55,6 +55,8 @@ class BoardObserver {
   // A whole frame reached the terminal. framing_error: the terminal's
   // receiver saw a bad stop bit (baud mismatch); the byte is garbled.
   virtual void on_terminal_byte(std::uint8_t /*byte*/, bool /*framing_error*/) {}
+  // The same for the terminals of UART1 (port 1) and UART2 (port 2).
+  virtual void on_port_byte(unsigned /*port*/, std::uint8_t /*byte*/, bool /*framing_error*/) {}
   // The clock tree changed.
   virtual void on_clocks(const Clocks& /*clocks*/) {}
   // A warning the board prints once (for example a baud mismatch).

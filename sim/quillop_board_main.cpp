@@ -82,13 +82,45 @@ bool LoadFlashImage(const std::string& path, std::vector<std::uint8_t>& flash, s
   return true;
 }
 
+// UART1's and UART2's transcript: the --transcript file with ".uart1" or
+// ".uart2" before the extension of its last component ("out.txt":
+// "out.uart1.txt"; "out" and ".hidden": at the end).
+std::string PortTranscriptFile(const std::string& transcript, unsigned port) {
+  const std::string tag = ".uart" + std::to_string(port);
+  const std::size_t name = transcript.find_last_of('/') + 1;  // npos + 1 is 0
+  const std::size_t dot = transcript.find_last_of('.');
+  if (dot == std::string::npos || dot <= name) return transcript + tag;
+  return transcript.substr(0, dot) + tag + transcript.substr(dot);
+}
+
+// A port has a terminal of the front end's (--uart1, --uart2).
+bool Attached(const Arguments& args, unsigned port) {
+  return args.frontend.uarts[port].kind != PortTerminal::Kind::kNone;
+}
+
+// The files a run writes in any case (the per-port transcripts of ports
+// without a terminal only if they sent anything).
+std::vector<std::string> OutputFiles(const Arguments& args) {
+  std::vector<std::string> files = {args.transcript_file, args.leds_file, args.record_file};
+  for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
+    if (args.frontend.uarts[port].kind == PortTerminal::Kind::kFile) files.push_back(args.frontend.uarts[port].file);
+    if (Attached(args, port) && !args.transcript_file.empty()) {
+      files.push_back(PortTranscriptFile(args.transcript_file, port));
+    }
+  }
+  return files;
+}
+
 // No output may overwrite an input: recording a replay over its own script
 // would lose the script.
 bool OutputsSpareInputs(const Arguments& args, std::string& error) {
   const std::pair<std::string, const char*> inputs[] = {{args.script, "the script"}, {args.image, "the image"}};
-  for (const std::string& output : {args.transcript_file, args.leds_file, args.record_file,
-                                    args.flash_image, args.frontend.trace_file,
-                                    args.frontend.vcd_file}) {
+  std::vector<std::string> outputs = OutputFiles(args);
+  outputs.insert(outputs.end(), {args.flash_image, args.frontend.trace_file, args.frontend.vcd_file});
+  for (unsigned port = 1; port < Board::kSerialPorts && !args.transcript_file.empty(); ++port) {
+    outputs.push_back(PortTranscriptFile(args.transcript_file, port));
+  }
+  for (const std::string& output : outputs) {
     for (const auto& [input, what] : inputs) {
       std::error_code ignored;
       if (!output.empty() && !input.empty() && std::filesystem::equivalent(output, input, ignored)) {
@@ -119,10 +151,14 @@ bool CheckWritable(const std::vector<std::string>& paths, std::string& error) {
 std::string ReplayArguments(const Arguments& args) {
   std::string text;
   if (!args.board.crystal_present) text += "--no-crystal ";
-  if (args.board.host_baud != BoardOptions{}.host_baud) {
-    std::ostringstream baud;
-    baud << args.board.host_baud;
-    text += "--host-baud " + baud.str() + " ";
+  const std::pair<const char*, double> bauds[] = {{"--host-baud", args.board.host_baud},
+                                                   {"--uart1-baud", args.board.uart1_host_baud},
+                                                   {"--uart2-baud", args.board.uart2_host_baud}};
+  for (const auto& [option, baud] : bauds) {
+    if (baud == BoardOptions{}.host_baud) continue;
+    std::ostringstream rate;
+    rate << baud;
+    text += std::string(option) + " " + rate.str() + " ";
   }
   return text + args.image.substr(args.image.find_last_of('/') + 1);
 }
@@ -143,6 +179,11 @@ class RunOutputs {
   // Writes the files; false (and says so) if one could not be written.
   bool write() {
     bool ok = write_one(args_.transcript_file, board_.transcript());
+    for (unsigned port = 1; port < Board::kSerialPorts && !args_.transcript_file.empty(); ++port) {
+      if (Attached(args_, port) || !board_.transcript(port).empty()) {
+        ok = write_one(PortTranscriptFile(args_.transcript_file, port), board_.transcript(port)) && ok;
+      }
+    }
     ok = write_one(args_.leds_file, leds_.text()) && ok;
     if (record_) ok = write_one(args_.record_file, record_->finish()) && ok;
     return ok;
@@ -192,7 +233,7 @@ int Run(const Arguments& args) {
   }
   std::string error;
   if (!OutputsSpareInputs(args, error) ||
-      !CheckWritable({args.transcript_file, args.leds_file, args.record_file}, error)) {
+      !CheckWritable(OutputFiles(args), error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram.c_str(), error.c_str());
     return kExitBadInput;
   }

@@ -236,6 +236,14 @@ std::array<double, 3> ParseVector(LineParser& parser, std::string_view verb, std
   return {ParseNumber(parser, verb, needs), ParseNumber(parser, verb, needs), ParseNumber(parser, verb, needs)};
 }
 
+// "uart0", "uart1", "uart2": the port a wait, send or expect-output is on.
+std::optional<unsigned> PortPrefix(std::string_view word) {
+  if (word.size() == 5 && word.substr(0, 4) == "uart" && word[4] >= '0' && word[4] <= '2') {
+    return static_cast<unsigned>(word[4] - '0');
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ScriptCommand> ParseScript(std::string_view text, std::string_view name) {
@@ -262,8 +270,17 @@ std::vector<ScriptCommand> ParseScript(std::string_view text, std::string_view n
       parser.expect_end("the string");
       continue;
     }
-    const std::string_view verb = parser.word();
+    std::string_view verb = parser.word();
     ScriptCommand command{ScriptCommand::Kind::kReset, number, {}, 0, {}, {}};
+    if (const std::optional<unsigned> port = PortPrefix(verb)) {
+      command.port = *port;
+      const std::string_view prefix = verb;
+      verb = parser.word();
+      if (verb != "wait" && verb != "send" && verb != "expect-output") {
+        parser.fail(std::string(prefix) + " needs wait, send or expect-output" +
+                    (verb.empty() ? std::string() : ", got '" + std::string(verb) + "'"));
+      }
+    }
     if (verb == "wait" || verb == "send") {
       command.kind = verb == "wait" ? ScriptCommand::Kind::kWait : ScriptCommand::Kind::kSend;
       command.text = parser.quoted();

@@ -2,6 +2,10 @@
 //
 //   wait "TEXT"          run until the firmware has sent TEXT since the last wait
 //   send "BYTES"         the terminal sends BYTES, one frame after another
+//   uart1 wait "TEXT", uart1 send "BYTES", uart1 expect-output "TEXT"
+//                        the same on UART1's terminal (uart2: UART2's; uart0
+//                        or no prefix: UART0's); each port has its own
+//                        "since the last wait"
 //   delay 2.3s | 230ms | 15us | 800ns | 1000cycles
 //                        let virtual time pass (core clock cycles: exact)
 //   at 123456789 | 1.5s  run until that instant: a core cycle count since
@@ -70,6 +74,7 @@ struct ScriptCommand {
   Button button = Button::kSw1;  // press, release
   std::array<double, 3> values{};  // accel, mag: X Y Z; light, touch: [0] in percent
   bool off = false;                 // touch off
+  unsigned port = 0;      // wait, send, expect-output: 0 UART0, 1 UART1, 2 UART2
 };
 
 // "NAME:LINE: reason".

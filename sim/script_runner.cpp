@@ -23,6 +23,10 @@ std::string Bits(std::uint8_t display) {
   return bits;
 }
 
+// "uart1 " before a command on UART1 or UART2 in messages; nothing for UART0.
+std::string PortPrefix(unsigned port) { return port == 0 ? "" : "uart" + std::to_string(port) + " "; }
+std::string OnPort(unsigned port) { return port == 0 ? "" : " on UART" + std::to_string(port); }
+
 }  // namespace
 
 std::string DescribeLeds(const LedState& leds) {
@@ -121,7 +125,7 @@ ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands) {
         outcome = wait(command);
         break;
       case ScriptCommand::Kind::kSend:
-        send(command.text);
+        send(command.text, command.port);
         break;
       case ScriptCommand::Kind::kDelay:
         outcome = delay(command);
@@ -172,10 +176,11 @@ ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands) {
 
 ScriptOutcome ScriptRunner::wait(const ScriptCommand& command) {
   const std::string& text = command.text;
+  const std::string& transcript = board_.transcript(command.port);
+  std::size_t& seen = seen_[command.port];
   std::size_t found = std::string::npos;
   auto arrived = [&] {
-    const std::string& transcript = board_.transcript();
-    found = transcript.find(text, seen_);
+    found = transcript.find(text, seen);
     return found != std::string::npos;
   };
   if (!arrived()) {
@@ -189,18 +194,19 @@ ScriptOutcome ScriptRunner::wait(const ScriptCommand& command) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%g", options_.timeout_seconds);
       return {ScriptOutcome::Status::kFailed,
-              where(command) + "wait \"" + EscapeForScript(text) + "\" timed out after " + seconds +
+              where(command) + PortPrefix(command.port) + "wait \"" + EscapeForScript(text) +
+                  "\" timed out after " + seconds +
                   " s of virtual time; received since the previous wait: \"" +
-                  EscapeForScript(std::string_view(board_.transcript()).substr(seen_)) + "\""};
+                  EscapeForScript(std::string_view(transcript).substr(seen)) + "\""};
     }
   }
-  seen_ = found + text.size();
+  seen = found + text.size();
   return {};
 }
 
-void ScriptRunner::send(std::string_view bytes) {
-  if (options_.record != nullptr) options_.record->uart0_bytes(bytes);
-  board_.terminal_send(bytes);
+void ScriptRunner::send(std::string_view bytes, unsigned port) {
+  if (options_.record != nullptr) options_.record->uart_bytes(port, bytes);
+  board_.terminal_send(port, bytes);
 }
 
 void ScriptRunner::reset() {
@@ -284,10 +290,11 @@ ScriptOutcome ScriptRunner::at(const ScriptCommand& command) {
 }
 
 ScriptOutcome ScriptRunner::expect_output(const ScriptCommand& command) {
-  const std::string_view came = std::string_view(board_.transcript()).substr(seen_);
+  std::size_t& seen = seen_[command.port];
+  const std::string_view came = std::string_view(board_.transcript(command.port)).substr(seen);
   const std::string& want = command.text;
   if (came == want) {
-    seen_ += came.size();
+    seen += came.size();
     return {};
   }
   std::size_t same = 0;
@@ -300,7 +307,8 @@ ScriptOutcome ScriptRunner::expect_output(const ScriptCommand& command) {
            (from + shown.size() < text.size() ? "..." : "");
   };
   return {ScriptOutcome::Status::kFailed,
-          where(command) + "expected the firmware to have sent " + tail(want) + ", it sent " + tail(came) +
+          where(command) + "expected the firmware to have sent " + tail(want) + OnPort(command.port) +
+              ", it sent " + tail(came) +
               " (they differ from byte " + std::to_string(same) + " on)"};
 }
 

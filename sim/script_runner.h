@@ -2,6 +2,7 @@
 // paced to the wall clock, every wait bounded in virtual time.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ class ScriptRunner {
   ScriptOutcome delay(const ScriptCommand& command);
   ScriptOutcome at(const ScriptCommand& command);
   ScriptOutcome expect_output(const ScriptCommand& command);
-  void send(std::string_view bytes);
+  void send(std::string_view bytes, unsigned port = 0);
   void reset();
   void push_button(Button button, bool pressed);
   void set_sensor(const ScriptCommand& command);
@@ -64,7 +65,8 @@ class ScriptRunner {
   Board& board_;
   std::string name_;
   ScriptRunOptions options_;
-  std::size_t seen_ = 0;  // transcript position after the previous wait
+  // Each port's transcript position after its previous wait.
+  std::array<std::size_t, Board::kSerialPorts> seen_{};
   bool fault_expected_ = false;  // an expect-fault follows the running command
   LedTimeline led_timeline_;
 };

@@ -17,14 +17,16 @@ std::string_view last_line(std::string_view text) {
   return start == std::string_view::npos ? text : text.substr(start + 1);
 }
 
-// expect-output with the text line by line, continuation strings indented.
-std::string expect_output(std::string_view text) {
-  std::string out = "expect-output ";
+// expect-output with the text line by line, continuation strings indented
+// under the first; `prefix` names a port other than UART0 ("uart1 ").
+std::string expect_output(std::string_view text, const std::string& prefix = "") {
+  std::string out = prefix + "expect-output ";
+  const std::string indent(out.size(), ' ');
   bool first = true;
   do {
     const std::size_t newline = text.find('\n');
     const std::size_t length = newline == std::string_view::npos ? text.size() : newline + 1;
-    out += (first ? "" : "              ") + ("\"" + EscapeForScript(text.substr(0, length)) + "\"\n");
+    out += (first ? "" : indent) + ("\"" + EscapeForScript(text.substr(0, length)) + "\"\n");
     text.remove_prefix(length);
     first = false;
   } while (!text.empty());
@@ -61,24 +63,39 @@ void SessionRecorder::round_comment(std::string_view received) {
 }
 
 void SessionRecorder::checkpoint() {
-  const std::string& transcript = board_.transcript();
-  const std::string_view received = std::string_view(transcript).substr(seen_);
+  const std::string_view received = std::string_view(board_.transcript()).substr(seen_[0]);
   const Cycles now = board_.now();
-  if (!any_at_ || now != last_at_ || !received.empty()) {
+  bool other_ports = false;
+  for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
+    other_ports = other_ports || board_.transcript(port).size() != seen_[port];
+  }
+  if (!any_at_ || now != last_at_ || !received.empty() || other_ports) {
     round_comment(received);
     script_ += "at " + std::to_string(now) + "\n";
-    script_ += expect_output(received);
+    expect_received();
     script_ += "expect-leds " + DescribeLeds(board_.leds()) + "\n";
   }
   any_at_ = true;
   last_at_ = now;
-  seen_ = transcript.size();
 }
 
-void SessionRecorder::uart0_bytes(std::string_view bytes) {
+void SessionRecorder::expect_received() {
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    const std::string& transcript = board_.transcript(port);
+    const std::string_view received = std::string_view(transcript).substr(seen_[port]);
+    if (port == 0 || !received.empty()) {
+      script_ += expect_output(received, port == 0 ? "" : "uart" + std::to_string(port) + " ");
+    }
+    seen_[port] = transcript.size();
+  }
+}
+
+void SessionRecorder::uart0_bytes(std::string_view bytes) { uart_bytes(0, bytes); }
+
+void SessionRecorder::uart_bytes(unsigned port, std::string_view bytes) {
   if (bytes.empty()) return;
   checkpoint();
-  script_ += "send \"" + EscapeForScript(bytes) + "\"\n";
+  script_ += (port == 0 ? "" : "uart" + std::to_string(port) + " ") + "send \"" + EscapeForScript(bytes) + "\"\n";
 }
 
 void SessionRecorder::reset_button() {
@@ -113,14 +130,11 @@ void SessionRecorder::not_replayable(const std::string& what) {
 }
 
 std::string SessionRecorder::finish() {
-  const std::string& transcript = board_.transcript();
-  const std::string_view received = std::string_view(transcript).substr(seen_);
-  round_comment(received);
+  round_comment(std::string_view(board_.transcript()).substr(seen_[0]));
   script_ += "# the end of the session\n";
   script_ += "at " + std::to_string(board_.now()) + "\n";
-  script_ += expect_output(received);
+  expect_received();
   script_ += "expect-leds " + DescribeLeds(board_.leds()) + "\n";
-  seen_ = transcript.size();
   return script_;
 }
 

@@ -9,8 +9,9 @@
 //
 //   at CYCLE                   # seconds, for people
 //   expect-output "TEXT"       # exactly what came since the previous input
+//   uart1 expect-output "TEXT" # the same on UART1 and UART2, if anything came
 //   expect-leds red=.. green=.. display=....
-//   send "KEYS" | reset | press SW1 | release SW1
+//   send "KEYS" | uart1 send "KEYS" | reset | press SW1 | release SW1
 //
 // and finish() ends the script with the same checks at the last cycle.
 // Replaying it gives the same transcript, LED timeline and VCD: the board
@@ -19,6 +20,7 @@
 // method each here, and a script command to replay them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -36,6 +38,8 @@ class SessionRecorder {
 
   // Bytes the terminal sends to UART0 (board.terminal_send), now.
   void uart0_bytes(std::string_view bytes);
+  // Bytes a port's terminal sends (board.terminal_send(port, ...)), now.
+  void uart_bytes(unsigned port, std::string_view bytes);
   // The reset button (board.reset), now.
   void reset_button();
   // A push button pressed or released (board.press, board.release), now.
@@ -58,10 +62,13 @@ class SessionRecorder {
  private:
   void checkpoint();
   void round_comment(std::string_view received);
+  // The checks of what came since the previous input, on every port.
+  void expect_received();
 
   const Board& board_;
   std::string script_;
-  std::size_t seen_ = 0;  // transcript length at the previous input
+  // Each port's transcript length at the previous input.
+  std::array<std::size_t, Board::kSerialPorts> seen_{};
   Cycles last_at_ = 0;
   bool any_at_ = false;
   std::string noted_;     // kinds already noted, one per line

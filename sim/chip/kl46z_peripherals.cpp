@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "sim/chip/adc_triggers.h"
@@ -60,8 +62,21 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
       cmp_(chip_context_, analog_, [this] { return sim_.gate_on(ClockGate::kCmp0); }),
       rcm_(chip_context_),
       ftfa_(chip_context_, [this] { return sim_.gate_on(ClockGate::kFtf); }),
-      terminal_(chip_context_, tx_line_, rx_line_, options.host_baud,
-                [this] { return uart0_.receive_baud(); }),
+      terminal_(chip_context_, "UART0", tx_line_, rx_line_, options.host_baud,
+                [this] { return uart0_.receive_baud(); },
+                [this](std::uint8_t byte, bool framing_error) {
+                  context_.observer().on_terminal_byte(byte, framing_error);
+                }),
+      uart1_terminal_(chip_context_, "UART1", uart1_.tx, uart1_.rx, options.uart1_host_baud,
+                      [this] { return uart1_.model.receive_baud(); },
+                      [this](std::uint8_t byte, bool framing_error) {
+                        context_.observer().on_port_byte(1, byte, framing_error);
+                      }),
+      uart2_terminal_(chip_context_, "UART2", uart2_.tx, uart2_.rx, options.uart2_host_baud,
+                      [this] { return uart2_.model.receive_baud(); },
+                      [this](std::uint8_t byte, bool framing_error) {
+                        context_.observer().on_port_byte(2, byte, framing_error);
+                      }),
       wiring_(chip_context_, gpios_[3], gpios_[4], tpm_pins_),
       slcd_(chip_context_, [this] { return sim_.gate_on(ClockGate::kSlcd); }),
       lptmr_(chip_context_, ports_[0], ports_[2], [this] { return sim_.gate_on(ClockGate::kLptmr); }),
@@ -200,9 +215,29 @@ ResetCause Kl46zPeripherals::reset(ResetCause cause) {
     rtc_.resume_after_reset();
   }
   terminal_.on_chip_reset();
+  uart1_terminal_.on_chip_reset();
+  uart2_terminal_.on_chip_reset();
   clock_inputs_changed();
   wiring_.on_pin_changed();
   return actual;
+}
+
+Terminal& Kl46zPeripherals::terminal(unsigned port) {
+  switch (port) {
+    case 0: return terminal_;
+    case 1: return uart1_terminal_;
+    case 2: return uart2_terminal_;
+    default: throw std::out_of_range("no UART" + std::to_string(port) + " on the board");
+  }
+}
+
+bool Kl46zPeripherals::transmit_complete(unsigned port) const {
+  constexpr std::uint8_t kTc = 0x40;
+  switch (port) {
+    case 0: return uart0_.transmit_complete();
+    case 1: return (uart1_.model.s1() & kTc) != 0;
+    default: return (uart2_.model.s1() & kTc) != 0;
+  }
 }
 
 // A pin's MUX or outside level: its GPIO's view and the LPTMR's pulse inputs.

@@ -1,7 +1,8 @@
 // Every KL46Z peripheral model of the virtual board, wired together: the
 // SIM's gates and dividers, MCG and OSC0, the clock tree, PORTA..E and
 // GPIOA..E and their FGPIO alias, the PIT, UART0 with its two line
-// directions, the terminal at the far end, UART1 and UART2 with their lines, I2C0 and I2C1 with their
+// directions, the terminal at the far end, UART1 and UART2 with their lines
+// and a terminal each (bytes to observer().on_port_byte), I2C0 and I2C1 with their
 // buses (the board's accelerometer and magnetometer on I2C0), SPI0 and SPI1,
 // DMA0 with DMAMUX0 and the serial modules' requests, the SLCD and the
 // board's LEDs; LPTMR0 and the RTC; the power modes (SMC, PMC, LLWU), which
@@ -108,6 +109,10 @@ class Kl46zPeripherals {
   RcmModel& rcm() { return rcm_; }
   FtfaModel& ftfa() { return ftfa_; }
   Terminal& terminal() { return terminal_; }
+  // Port 0 is UART0's terminal, 1 UART1's, 2 UART2's.
+  Terminal& terminal(unsigned port);
+  // Whether that UART has shifted out all it was given (TC).
+  bool transmit_complete(unsigned port) const;
   BoardWiring& wiring() { return wiring_; }
   SlcdModel& slcd() { return slcd_; }
   LptmrModel& lptmr() { return lptmr_; }
@@ -164,6 +169,8 @@ class Kl46zPeripherals {
   RcmModel rcm_;
   FtfaModel ftfa_;
   Terminal terminal_;
+  Terminal uart1_terminal_;
+  Terminal uart2_terminal_;
   BoardWiring wiring_;
   SlcdModel slcd_;
   LptmrModel lptmr_;

@@ -6,15 +6,15 @@
 
 namespace quillop::sim {
 
-Terminal::Terminal(PeripheralContext& context, SerialLine& from_firmware,
+Terminal::Terminal(PeripheralContext& context, std::string uart, SerialLine& from_firmware,
                    SerialLine& to_firmware, double host_baud,
-                   std::function<double()> firmware_baud)
-    : context_(context), to_firmware_(to_firmware),
+                   std::function<double()> firmware_baud, ByteSink sink)
+    : context_(context), uart_(std::move(uart)), to_firmware_(to_firmware), sink_(std::move(sink)),
       receiver_(
           context.scheduler(), from_firmware,
           [this] { return FrameReceiver::Format{bit_period(), 8}; },
           [this](std::uint16_t data, bool framing_error, double /*stop_sample*/) {
-            context_.observer().on_terminal_byte(static_cast<std::uint8_t>(data), framing_error);
+            if (sink_) sink_(static_cast<std::uint8_t>(data), framing_error);
           }),
       host_baud_(host_baud), firmware_baud_(std::move(firmware_baud)) {
   from_firmware.on_frame_added = [this, &from_firmware] {
@@ -68,9 +68,9 @@ void Terminal::check_rate(double firmware_baud) {
   warned_ = true;
   char text[160];
   std::snprintf(text, sizeof text,
-                "UART0 runs at %.1f baud, the terminal at %.0f baud (%+.1f %%): "
+                "%s runs at %.1f baud, the terminal at %.0f baud (%+.1f %%): "
                 "bytes in both directions will be garbled",
-                firmware_baud, host_baud_, error * 100.0);
+                uart_.c_str(), firmware_baud, host_baud_, error * 100.0);
   context_.observer().on_warning(text);
 }
 
@@ -79,7 +79,7 @@ void Terminal::on_chip_reset() {
     context_.scheduler().cancel(frame_end_);
     frame_end_ = 0;
   }
-  receiver_.sender_stopped();  // UART0's transmitter stopped with the reset
+  receiver_.sender_stopped();  // the UART's transmitter stopped with the reset
   // A frame already on the line finishes; the queue goes on after it.
   const double now = static_cast<double>(context_.scheduler().now());
   if (to_firmware_.busy_until() > now) {

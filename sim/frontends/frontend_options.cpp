@@ -59,6 +59,17 @@ bool take_frontend_options(std::vector<std::string>& args, FrontendOptions& opti
     } else if (name == "--trace") {
       if (!take_value()) return false;
       options.trace_file = value;
+    } else if (name == "--uart1" || name == "--uart2") {
+      if (!take_value()) return false;
+      PortTerminal& port = options.uarts[name == "--uart1" ? 1 : 2];
+      if (value.empty()) {
+        error = std::string(name) + " needs pty, stdio or a file name";
+        return false;
+      }
+      port.kind = value == "pty" ? PortTerminal::Kind::kPty
+                  : value == "stdio" ? PortTerminal::Kind::kStdio
+                                     : PortTerminal::Kind::kFile;
+      port.file = port.kind == PortTerminal::Kind::kFile ? value : std::string();
     } else if (name == "--vcd") {
       if (!take_value()) return false;
       options.vcd_file = value;
@@ -90,7 +101,14 @@ std::string frontend_usage() {
          "  --trace FILE        write every peripheral register access to FILE\n"
          "  --vcd FILE          write the LED pins, UART0 lines and button pins to FILE\n"
          "                      (GTKWave, PulseView)\n"
-         "  --stats             print figures of the run at exit\n";
+         "  --stats             print figures of the run at exit\n"
+         "  --uart1 pty|stdio|FILE\n"
+         "                      UART1's terminal (PTE0 TX, PTE1 RX, ...): a pseudo-terminal\n"
+         "                      of its own (path printed at start; the chip does not wait\n"
+         "                      for it), standard input and output (UART0 must then be on\n"
+         "                      --pty), or FILE, written with what the firmware sends\n"
+         "  --uart2 pty|stdio|FILE\n"
+         "                      the same for UART2 (PTD3 TX, PTD2 RX, ...)\n";
 }
 
 std::string how_to_play(const std::string& program) {

@@ -10,8 +10,13 @@
 //   --trace FILE        every peripheral register access
 //   --vcd FILE          the LED pins and UART0 lines as a VCD
 //   --stats             figures of the run, printed at exit
+//   --uart1 pty|stdio|FILE, --uart2 pty|stdio|FILE
+//                       UART1's or UART2's terminal: a pseudo-terminal of
+//                       its own, standard input and output, or FILE, which
+//                       gets what the firmware sends on it
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +24,14 @@
 #include <vector>
 
 namespace quillop::sim {
+
+// Where the terminal of UART1 or UART2 is. kNone: nowhere but the board
+// (scripts reach it, the transcript keeps what it received).
+struct PortTerminal {
+  enum class Kind { kNone, kPty, kStdio, kFile };
+  Kind kind = Kind::kNone;
+  std::string file;  // kFile
+};
 
 struct FrontendOptions {
   bool pty = false;
@@ -28,6 +41,9 @@ struct FrontendOptions {
   std::string trace_file;
   std::string vcd_file;
   bool stats = false;
+  // By port: [1] UART1, [2] UART2; [0] stays kNone (UART0 is --pty or this
+  // terminal).
+  std::array<PortTerminal, 3> uarts{};
 };
 
 // Removes the front ends' options (both "--opt VALUE" and "--opt=VALUE")

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ PanelStyle style_from_environment(int fd) {
 
 bool interactive_terminal() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
 
+// The port whose terminal is standard input and output: UART0's unless it
+// is on --pty, then a port given "stdio", if any.
+std::optional<unsigned> stdio_port(const FrontendOptions& options) {
+  if (!options.pty) return 0U;
+  for (unsigned port = 1; port < options.uarts.size(); ++port) {
+    if (options.uarts[port].kind == PortTerminal::Kind::kStdio) return port;
+  }
+  return std::nullopt;
+}
+
+std::string uart_name(unsigned port) { return "UART" + std::to_string(port); }
+
 // The board's warnings (a baud mismatch, an unmodelled register), kept
 // until the loop can show them without breaking into a redraw.
 class WarningQueue final : public BoardObserver {
@@ -75,21 +88,22 @@ class PlayLoop {
   PlayLoop(Board& board, const FrontendOptions& options, std::string image, Recorders* recorders,
            SessionRecorder* session)
       : board_(board), options_(options), image_(std::move(image)), recorders_(recorders), session_(session),
-        interactive_(!options.pty && interactive_terminal()) {}
+        stdio_port_(stdio_port(options)), interactive_(stdio_port_ && interactive_terminal()) {}
 
   int run();
 
  private:
   bool set_up();
   bool open_pty();
+  bool open_port_ptys();
   void watch_for_terminal();
   void note(const std::string& text);
-  void send_to_uart0(std::string_view bytes);
+  void send_to(unsigned port, std::string_view bytes);
   void press_reset();
   int poll_timeout();
   void read_keys();
   void read_pipe();
-  void read_pty();
+  void read_pty(unsigned port);
   void follow_debugger(const std::vector<pollfd>& fds);
   bool runnable() const;
   void run_board();
@@ -102,18 +116,23 @@ class PlayLoop {
   std::string image_;
   Recorders* recorders_;
   SessionRecorder* session_;
+  std::optional<unsigned> stdio_port_;  // the port on standard input and output
   bool interactive_;
   bool waiting_for_terminal_ = false;  // --pty: the chip is held in reset until a client opens it
   std::unique_ptr<RawTerminal> raw_;
   std::unique_ptr<StatusLine> status_;
   int exit_status_ = 0;  // the firmware's, when it exited through semihosting
-  std::unique_ptr<PseudoTerminal> pty_;
+  std::unique_ptr<PseudoTerminal> pty_;  // UART0's (--pty)
+  // Every port's pseudo-terminal by port ([0] is pty_), and what each port's
+  // firmware sent, not yet shown.
+  std::array<PseudoTerminal*, Board::kSerialPorts> ptys_{};
+  std::array<std::unique_ptr<PseudoTerminal>, Board::kSerialPorts> port_ptys_;
+  std::array<std::string, Board::kSerialPorts> outputs_;
   std::unique_ptr<BoardDebugTarget> target_;
   std::unique_ptr<GdbServer> gdb_;
   EscapeKeys escape_;
   WallPacer pacer_;
   WarningQueue warnings_;
-  std::string output_;  // from the firmware, not yet shown
   bool quit_ = false;
   bool stdin_open_ = true;
   bool was_running_ = false;
@@ -124,8 +143,15 @@ class PlayLoop {
 bool PlayLoop::set_up() {
   install_signal_handlers();
   board_.add_observer(warnings_);
-  board_.add_terminal_listener(
-      [this](std::uint8_t byte, Cycles /*when*/, bool /*framing_error*/) { output_.push_back(static_cast<char>(byte)); });
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    board_.add_terminal_listener(port, [this, port](std::uint8_t byte, Cycles /*when*/, bool /*framing_error*/) {
+      outputs_[port].push_back(static_cast<char>(byte));
+    });
+  }
+  // The pseudo-terminals' notes come before this terminal turns raw.
+  if ((options_.pty && !open_pty()) || !open_port_ptys()) {
+    return false;
+  }
   std::string error;
   if (interactive_) {
     raw_ = RawTerminal::enter(STDIN_FILENO, error);
@@ -136,11 +162,10 @@ bool PlayLoop::set_up() {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), std::string(kEscapeHint),
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
     const std::string name = image_.substr(image_.find_last_of('/') + 1);
-    write_all(STDOUT_FILENO, "quillop-board: " + name + ", UART0 9600 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
+    write_all(STDOUT_FILENO, "quillop-board: " + name + ", " + uart_name(*stdio_port_) +
+                                 " 9600 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
     status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
     raw_->set_teardown(status_->teardown());
-  } else if (options_.pty && !open_pty()) {
-    return false;
   }
   if (options_.gdb_port) {
     target_ = std::make_unique<BoardDebugTarget>(board_);
@@ -175,6 +200,7 @@ bool PlayLoop::open_pty() {
     }
     std::fprintf(stderr, "quillop-board: linked as %s\n", options_.pty_link.c_str());
   }
+  ptys_[0] = pty_.get();
   if (options_.pty_no_wait) {
     if (!pty_->hold_slave(error)) {
       std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
@@ -185,10 +211,28 @@ bool PlayLoop::open_pty() {
     std::fprintf(stderr, "quillop-board: holding the chip in reset until a terminal opens %s\n",
                  (options_.pty_link.empty() ? pty_->path() : options_.pty_link).c_str());
   }
-  if (::isatty(STDOUT_FILENO) != 0) {
+  if (!interactive_ && ::isatty(STDOUT_FILENO) != 0) {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), "Ctrl-C quits",
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
     status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+  }
+  return true;
+}
+
+// UART1's and UART2's pseudo-terminals: the chip does not wait for them.
+bool PlayLoop::open_port_ptys() {
+  for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
+    if (options_.uarts[port].kind != PortTerminal::Kind::kPty) continue;
+    std::string error;
+    port_ptys_[port] = PseudoTerminal::open(error);
+    if (!port_ptys_[port] || !port_ptys_[port]->hold_slave(error)) {
+      std::fprintf(stderr, "quillop-board: %s: %s\n", uart_name(port).c_str(), error.c_str());
+      return false;
+    }
+    ptys_[port] = port_ptys_[port].get();
+    const std::string& path = ptys_[port]->path();
+    std::fprintf(stderr, "quillop-board: %s is on %s (picocom %s)\n", uart_name(port).c_str(), path.c_str(),
+                 path.c_str());
   }
   return true;
 }
@@ -209,10 +253,10 @@ void PlayLoop::watch_for_terminal() {
   pacer_.anchor(board_.seconds(), WallPacer::Clock::now());
 }
 
-void PlayLoop::send_to_uart0(std::string_view bytes) {
+void PlayLoop::send_to(unsigned port, std::string_view bytes) {
   if (bytes.empty()) return;
-  if (session_ != nullptr) session_->uart0_bytes(bytes);
-  board_.terminal_send(bytes);
+  if (session_ != nullptr) session_->uart_bytes(port, bytes);
+  board_.terminal_send(port, bytes);
 }
 
 void PlayLoop::press_reset() {
@@ -266,7 +310,7 @@ void PlayLoop::read_keys() {
         quit_ = true;
         break;
       case EscapeKeys::Action::kReset:
-        send_to_uart0(send);
+        send_to(*stdio_port_, send);
         send.clear();
         press_reset();
         note("quillop-board: reset");
@@ -293,20 +337,20 @@ void PlayLoop::read_keys() {
         break;
     }
   }
-  send_to_uart0(send);
+  send_to(*stdio_port_, send);
 }
 
 void PlayLoop::read_pipe() {
   std::array<char, 256> bytes{};
   const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
   if (got == 0) stdin_open_ = false;  // no more keys; the board runs on
-  if (got > 0) send_to_uart0(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+  if (got > 0) send_to(*stdio_port_, std::string_view(bytes.data(), static_cast<std::size_t>(got)));
 }
 
-void PlayLoop::read_pty() {
+void PlayLoop::read_pty(unsigned port) {
   std::array<char, 256> bytes{};
-  const ssize_t got = ::read(pty_->master(), bytes.data(), bytes.size());
-  if (got > 0) send_to_uart0(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+  const ssize_t got = ::read(ptys_[port]->master(), bytes.data(), bytes.size());
+  if (got > 0) send_to(port, std::string_view(bytes.data(), static_cast<std::size_t>(got)));
 }
 
 void PlayLoop::follow_debugger(const std::vector<pollfd>& fds) {
@@ -363,16 +407,21 @@ void PlayLoop::handle_stop(const StopInfo& stop) {
   }
 }
 
+// Each port's output to its terminal; a port without one drops it (its
+// transcript keeps it).
 void PlayLoop::show_output() {
-  if (output_.empty()) return;
-  if (interactive_) {
-    status_->dialogue(output_);
-  } else if (pty_) {
-    pty_->send(output_);
-  } else {
-    write_all(STDOUT_FILENO, output_);
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    std::string& output = outputs_[port];
+    if (output.empty()) continue;
+    if (stdio_port_ == port && interactive_) {
+      status_->dialogue(output);
+    } else if (stdio_port_ == port) {
+      write_all(STDOUT_FILENO, output);
+    } else if (ptys_[port] != nullptr) {
+      ptys_[port]->send(output);
+    }
+    output.clear();
   }
-  output_.clear();
 }
 
 int PlayLoop::run() {
@@ -392,9 +441,12 @@ int PlayLoop::run() {
     was_running_ = running;
 
     std::vector<pollfd> fds;
-    const bool keys_from_stdin = interactive_ || (!pty_ && stdin_open_);
+    const bool keys_from_stdin = stdio_port_ && (interactive_ || stdin_open_);
     if (keys_from_stdin) fds.push_back({STDIN_FILENO, POLLIN, 0});
     if (pty_ && !waiting_for_terminal_) fds.push_back({pty_->master(), POLLIN, 0});
+    for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
+      if (ptys_[port] != nullptr) fds.push_back({ptys_[port]->master(), POLLIN, 0});
+    }
     if (gdb_) gdb_->add_descriptors(fds);
     if (::poll(fds.data(), fds.size(), poll_timeout()) < 0 && errno != EINTR) break;
 
@@ -406,8 +458,10 @@ int PlayLoop::run() {
         } else {
           read_pipe();
         }
-      } else if (pty_ && fd.fd == pty_->master()) {
-        read_pty();
+      } else {
+        for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+          if (ptys_[port] != nullptr && fd.fd == ptys_[port]->master()) read_pty(port);
+        }
       }
     }
     watch_for_terminal();

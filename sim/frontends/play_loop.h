@@ -12,6 +12,10 @@
 // With --pty the chip is held in reset (virtual time stands at 0) until a
 // terminal program opens the pseudo-terminal, so that it sees the firmware
 // from its first byte; --pty-no-wait starts at once.
+//
+// UART1 and UART2 (--uart1, --uart2) get a pseudo-terminal each, which the
+// chip does not wait for, or standard input and output in UART0's place
+// (UART0 then on --pty): interactive as above when they are a terminal.
 #pragma once
 
 #include <string>

@@ -41,6 +41,20 @@ std::unique_ptr<Recorders> Recorders::attach(Board& board, const FrontendOptions
     recorders->vcd_.emplace(recorders->vcd_file_, board.clocks().core_hz, [&board] { return board.now(); });
     board.add_observer(*recorders->vcd_);
   }
+  for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
+    const PortTerminal& terminal = options.uarts[port];
+    if (terminal.kind != PortTerminal::Kind::kFile) continue;
+    std::ofstream& file = recorders->port_files_[port];
+    file.open(terminal.file, std::ios::binary);
+    if (!file) {
+      error = "cannot write " + terminal.file;
+      return nullptr;
+    }
+    Recorders* self = recorders.get();
+    board.add_terminal_listener(port, [self, &file](std::uint8_t byte, Cycles, bool) {
+      if (!self->finished_) file.put(static_cast<char>(byte));
+    });
+  }
   recorders->stats_ = options.stats;
   board.add_observer(*recorders);
   return recorders;
@@ -52,6 +66,9 @@ void Recorders::on_clocks(const Clocks& clocks) {
 
 void Recorders::flush() {
   if (vcd_) vcd_->flush();
+  for (std::ofstream& file : port_files_) {
+    if (file.is_open()) file.flush();
+  }
 }
 
 std::string Recorders::finish() {
@@ -61,6 +78,7 @@ std::string Recorders::finish() {
   if (vcd_) vcd_->finish();
   trace_file_.close();
   vcd_file_.close();
+  for (std::ofstream& file : port_files_) file.close();
   if (!stats_) return {};
   RunFigures figures;
   figures.virtual_seconds = board_.seconds();

@@ -1,9 +1,12 @@
 // The recorders a run can carry whatever drives the board (play, PTY,
-// debugger or script): the register trace, the VCD and the statistics.
+// debugger or script): the register trace, the VCD, the statistics, and
+// the files of --uart1 FILE and --uart2 FILE (what the firmware sends on
+// that port, written as it comes).
 // Attach them before the first run; finish() closes the files and gives the
 // statistics text. The board must not run after finish().
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -37,6 +40,7 @@ class Recorders : public BoardObserver {
   std::optional<RegisterTraceWriter> trace_;
   std::ofstream vcd_file_;
   std::optional<VcdRecorder> vcd_;
+  std::array<std::ofstream, Board::kSerialPorts> port_files_;  // by port
   bool stats_ = false;
   bool finished_ = false;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

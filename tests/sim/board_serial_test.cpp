@@ -7,6 +7,8 @@
 // DMAMUX0, with its done interrupts on IRQ 0..2.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,66 @@ INSTANTIATE_TEST_SUITE_P(Dividers, Uart2LoopTest,
                          ::testing::Values(Uart2Case{0x00010000, 4, Cycles{10} * 16 * 4 * 2},
                                            Uart2Case{0x00000000, 4, Cycles{10} * 16 * 4},
                                            Uart2Case{0x00030000, 3, Cycles{10} * 16 * 3 * 4}));
+
+// Each UART's frames reach the terminal on its own line (UART0 on PTA2,
+// UART1 on PTE0, UART2 on PTD3 as the image muxes them), and each terminal's
+// frames reach only its UART's receiver: three conversations at once, apart.
+TEST(UartTerminals, EachUartTalksWithItsOwnTerminalAtOnce) {
+  auto board = LoadImage("uarts");
+  ASSERT_TRUE(board);
+  std::array<std::string, Board::kSerialPorts> heard;
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    board->add_terminal_listener(port, [&heard, port](std::uint8_t byte, Cycles, bool framing_error) {
+      EXPECT_FALSE(framing_error) << "UART" << port;
+      heard[port].push_back(static_cast<char>(byte));
+    });
+  }
+  const auto all_in = [&](const std::array<std::string, 3>& want) {
+    return [&board, want] {
+      for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+        if (board->transcript(port).size() < want[port].size()) return false;
+      }
+      return true;
+    };
+  };
+  const std::array<std::string, 3> banners = {"UART0 here\r\n", "UART1 here\r\n", "UART2 here\r\n"};
+  board->run_for(0.2, all_in(banners));
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    EXPECT_EQ(board->transcript(port), banners[port]) << "UART" << port;
+  }
+  EXPECT_EQ(board->transcript(), banners[0]) << "the UART0 calls are port 0's";
+
+  const std::array<std::string, 3> keys = {"zero", std::string("one\0\xFF", 5), "two, three"};
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) board->terminal_send(port, keys[port]);
+  EXPECT_EQ(board->terminal_pending(1), keys[1].size());
+  const std::array<std::string, 3> echoed = {banners[0] + keys[0], banners[1] + keys[1], banners[2] + keys[2]};
+  board->run_for(0.2, all_in(echoed));
+  for (unsigned port = 0; port < Board::kSerialPorts; ++port) {
+    EXPECT_EQ(board->transcript(port), echoed[port]) << "UART" << port;
+    EXPECT_EQ(heard[port], echoed[port]) << "UART" << port;
+    EXPECT_EQ(board->terminal_pending(port), 0U);
+  }
+  EXPECT_TRUE(board->warnings().empty()) << board->warnings().front();
+  EXPECT_THROW(board->terminal_send(3, "x"), std::out_of_range);
+  EXPECT_THROW((void)board->transcript(3), std::out_of_range);
+}
+
+// A receiver samples at its own rate: a UART1 terminal at 19200 baud against
+// the firmware's 9638 garbles UART1's bytes and says so, naming UART1,
+// while UART0 and UART2 talk on unharmed.
+TEST(UartTerminals, AHostBaudMismatchOnOnePortGarblesOnlyThatPort) {
+  BoardOptions options;
+  options.uart1_host_baud = 19200;
+  auto board = LoadImage("uarts", options);
+  ASSERT_TRUE(board);
+  board->run_for(0.1);
+  EXPECT_EQ(board->transcript(0), "UART0 here\r\n");
+  EXPECT_EQ(board->transcript(2), "UART2 here\r\n");
+  EXPECT_NE(board->transcript(1).substr(0, 5), "UART1");
+  ASSERT_EQ(board->warnings().size(), 1U);
+  EXPECT_EQ(board->warnings()[0].rfind("UART1 runs at 9637.6 baud, the terminal at 19200 baud (-49.8 %)", 0), 0U)
+      << board->warnings()[0];
+}
 
 constexpr std::uint32_t kI2c0S = 0x40066003, kI2c0D = 0x40066004;
 

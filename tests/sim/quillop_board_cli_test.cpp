@@ -89,11 +89,12 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   for (const char* option : {"--script FILE", "--timeout SECONDS", "--transcript FILE", "--leds FILE",
                              "--record FILE", "--no-fast-forward", "--no-crystal", "--host-baud RATE",
                              "--pty ", "--pty-link PATH", "--pty-no-wait", "--gdb PORT", "--trace FILE",
-                             "--vcd FILE", "--stats", "-h, --help", "-V, --version"}) {
+                             "--vcd FILE", "--stats", "--uart1 pty|stdio|FILE", "--uart2 pty|stdio|FILE",
+                             "--uart1-baud RATE", "--uart2-baud RATE", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.output.find("\n  " + std::string(option)), std::string::npos) << option;
   }
   // Every script command that takes arguments is named with them.
-  for (const char* command : {"press SW1|SW3", "accel X Y Z", "mag X Y Z", "light N", "touch N|off"}) {
+  for (const char* command : {"press SW1|SW3", "accel X Y Z", "mag X Y Z", "light N", "touch N|off", "uart1 send"}) {
     EXPECT_NE(help.output.find(command), std::string::npos) << command;
   }
   EXPECT_EQ(run_split("-h").output, help.output);
@@ -135,7 +136,7 @@ TEST_F(CliTest, NoOutputOverwritesTheScriptOrTheImage) {
   const std::string image = (dir_ / "image.elf").string();
   // The same file by another name counts as the same file.
   const std::string other_name = (dir_ / "." / "s.qs").string();
-  for (const char* option : {"--transcript", "--leds", "--record", "--vcd", "--trace"}) {
+  for (const char* option : {"--transcript", "--leds", "--record", "--vcd", "--trace", "--uart1", "--uart2"}) {
     for (const auto& [output, what] : {std::pair{other_name, "the script"}, std::pair{image, "the image"}}) {
       std::string arguments = option;
       arguments += " " + output;
@@ -156,7 +157,7 @@ TEST_F(CliTest, NoOutputOverwritesTheScriptOrTheImage) {
 TEST_F(CliTest, OutputFilesThatCannotBeWrittenStopTheRunBeforeItStarts) {
   const std::string script = file("s.qs", "wait \"Press any key to start the round \"\n");
   const std::string nowhere = (dir_ / "no-such-dir" / "out").string();
-  for (const char* option : {"--transcript", "--leds", "--record", "--vcd", "--trace"}) {
+  for (const char* option : {"--transcript", "--leds", "--record", "--vcd", "--trace", "--uart1", "--uart2"}) {
     std::string arguments = option;
     arguments += " " + nowhere;
     arguments += " --script " + script;
@@ -207,6 +208,15 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint) {
       {"--version=2", "--version takes no value"},
       {"--no-fast-forward=0 " + elf, "--no-fast-forward takes no value"},
       {"-- --script s.qs", "more than one image: '--script' and 's.qs'"},
+      {"--uart1 stdio --uart2 stdio --pty " + elf,
+       "--uart1 stdio and --uart2 stdio: only one port can have standard input and output"},
+      {"--uart2=stdio " + elf, "--uart2 stdio needs --pty: standard input and output are UART0's otherwise"},
+      {"--uart1 pty --script s.qs " + elf, "--uart1 pty is for play, not for --script (use --uart1 FILE)"},
+      {"--pty --uart2 stdio --script s.qs " + elf, "--uart2 stdio is for play, not for --script (use --uart2 FILE)"},
+      {"--uart1= " + elf, "--uart1 needs pty, stdio or a file name"},
+      {"--uart2", "--uart2 needs a value"},
+      {"--uart1-baud 0 " + elf, "--uart1-baud needs a positive rate, not '0'"},
+      {"--uart2-baud=fast " + elf, "--uart2-baud needs a positive rate, not 'fast'"},
   };
   for (const Case& c : cases) {
     const Result r = run_split(c.arguments);
@@ -221,7 +231,8 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint) {
 // command line shows that it parsed (a bad one is a usage error instead).
 TEST_F(CliTest, EveryValueOptionTakesBothSpellings) {
   for (const char* option : {"--script", "--transcript", "--leds", "--record", "--trace", "--vcd", "--pty-link",
-                             "--timeout", "--host-baud", "--gdb"}) {
+                             "--timeout", "--host-baud", "--gdb", "--uart1", "--uart2", "--uart1-baud",
+                             "--uart2-baud"}) {
     for (const char* between : {" ", "="}) {
       const std::string arguments = std::string(option) + between + "4800 --help";
       const Result r = run_split(arguments);
@@ -256,7 +267,9 @@ TEST_F(CliTest, ARecordingGivesTheBoardOptionsItsReplayNeeds) {
   } cases[] = {{"", "--script THIS_FILE quillop.elf"},
                {"--no-fast-forward --timeout 9", "--script THIS_FILE quillop.elf"},
                {"--no-crystal --host-baud=4800", "--script THIS_FILE --no-crystal --host-baud 4800 quillop.elf"},
-               {"--host-baud 115200", "--script THIS_FILE --host-baud 115200 quillop.elf"}};
+               {"--host-baud 115200", "--script THIS_FILE --host-baud 115200 quillop.elf"},
+               {"--uart2-baud=19200 --uart1-baud 4800",
+                "--script THIS_FILE --uart1-baud 4800 --uart2-baud 19200 quillop.elf"}};
   for (const auto& c : cases) {
     const std::string record = (dir_ / "r.qs").string();
     std::string arguments = c.options;
@@ -358,6 +371,69 @@ TEST_F(CliTest, ScriptOutcomes) {
   EXPECT_NE(mismatch.output.find(lit + ":2: expected red=on, the LEDs show red=off"),
             std::string::npos)
       << mismatch.output;
+}
+
+// UART1 and UART2 talk with their own terminals while UART0 talks: each
+// port's bytes byte for byte in its own transcript file (and --uart2 FILE),
+// a recording of the session replays them exactly, and a failed check says
+// which port it was on.
+TEST_F(CliTest, Uart1AndUart2TalkThroughScriptsTranscriptsAndFiles) {
+  const std::string script = file("talk.qs",
+                                  "uart2 wait \"UART2 here\\r\\n\"\n"
+                                  "uart1 expect-output \"UART1 here\\r\\n\"\n"
+                                  "send \"zero\"\n"
+                                  "uart1 send \"one\"\n"
+                                  "uart2 send \"\\x00two\\xFF\"\n"
+                                  "uart1 wait \"one\"\n"
+                                  "uart2 wait \"two\\xFF\"\n"
+                                  "wait \"zero\"\n"
+                                  "uart1 expect-output \"\"\n");
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string uart2_bytes = std::string("UART2 here\r\n\0two\xFF", 17);
+  const Result ran = run_split("--script " + script + " --transcript " + (dir_ / "out.txt").string() +
+                               " --uart2 " + (dir_ / "uart2.bin").string() + " --record " +
+                               (dir_ / "r.qs").string() + " " + image("uarts"));
+  ASSERT_EQ(ran.status, 0) << ran.error;
+  EXPECT_EQ(ran.output, "UART0 here\r\nzero") << "only UART0's bytes on standard output";
+  EXPECT_EQ(read(dir_ / "out.txt"), "UART0 here\r\nzero");
+  EXPECT_EQ(read(dir_ / "out.uart1.txt"), "UART1 here\r\none");
+  EXPECT_EQ(read(dir_ / "out.uart2.txt"), uart2_bytes);
+  EXPECT_EQ(read(dir_ / "uart2.bin"), uart2_bytes);
+  const std::string recording = read(dir_ / "r.qs");
+  EXPECT_NE(recording.find("\nuart1 send \"one\"\nuart2 send \"\\x00two\\xFF\"\n"), std::string::npos) << recording;
+
+  const Result replayed = run_split("--script " + (dir_ / "r.qs").string() + " --transcript " +
+                                    (dir_ / "again").string() + " " + image("uarts"));
+  ASSERT_EQ(replayed.status, 0) << replayed.error;
+  EXPECT_EQ(read(dir_ / "again.uart1"), "UART1 here\r\none");
+  EXPECT_EQ(read(dir_ / "again.uart2"), uart2_bytes);
+
+  const std::string wrong = file("wrong.qs", "uart2 wait \"here\\r\\n\"\nuart2 send \"ab\"\ndelay 5ms\n"
+                                             "uart2 expect-output \"ac\"\n");
+  const Result failed = run_split("--script " + wrong + " " + image("uarts"));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.error, "quillop-board: " + wrong + ":4: expected the firmware to have sent \"ac\" on UART2, it sent "
+                          "\"ab\" (they differ from byte 1 on)\n");
+}
+
+// A port that sent nothing and has no terminal leaves no transcript file;
+// one given a terminal always has its file, even empty.
+TEST_F(CliTest, APortTranscriptIsWrittenWhenThePortSentOrHasATerminal) {
+  const std::string script = file("s.qs", "delay 5ms\n");
+  const std::string out = (dir_ / "t.log").string();
+  ASSERT_EQ(run_split("--script " + script + " --transcript " + out + " " + image("idle")).status, 0);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(dir_ / "t.uart1.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "t.uart2.log"));
+  const Result attached = run_split("--script " + script + " --transcript " + out + " --uart1 " +
+                                    (dir_ / "u1").string() + " " + image("idle"));
+  ASSERT_EQ(attached.status, 0) << attached.error;
+  EXPECT_TRUE(fs::exists(dir_ / "t.uart1.log"));
+  EXPECT_EQ(fs::file_size(dir_ / "t.uart1.log"), 0U);
+  EXPECT_FALSE(fs::exists(dir_ / "t.uart2.log"));
 }
 
 TEST_F(CliTest, FirmwareInAFaultHandlerExitsThree) {

@@ -131,6 +131,32 @@ TEST(ScriptTest, AStringOnItsOwnLineContinuesTheCommandAbove) {
   EXPECT_EQ(commands[1].text, "xy");
 }
 
+// A port prefix puts wait, send and expect-output on UART1's or UART2's
+// terminal; without one (or with uart0) they are UART0's, and a string on
+// its own line keeps the port of the command it continues.
+TEST(ScriptTest, APortPrefixNamesTheUartOfWaitSendAndExpectOutput) {
+  const auto commands = ParseScript("uart1 send \"ab\"\n"
+                                    "uart2   wait \"cd\"   # UART2's\n"
+                                    "uart1 expect-output \"e\\r\\n\"\n"
+                                    "                    \"f\"\n"
+                                    "send \"g\"\n"
+                                    "uart0 wait \"h\"\n"
+                                    "uart2 expect-output \"\"\n",
+                                    "s");
+  const struct {
+    const char* text;
+    Kind kind;
+    unsigned port;
+  } expected[] = {{"ab", Kind::kSend, 1}, {"cd", Kind::kWait, 2}, {"e\r\nf", Kind::kExpectOutput, 1},
+                  {"g", Kind::kSend, 0},  {"h", Kind::kWait, 0},  {"", Kind::kExpectOutput, 2}};
+  ASSERT_EQ(commands.size(), std::size(expected));
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    EXPECT_EQ(commands[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(commands[i].text, expected[i].text) << i;
+    EXPECT_EQ(commands[i].port, expected[i].port) << i;
+  }
+}
+
 struct BadLine {
   const char* line;
   const char* message;  // part of the error after "NAME:LINE: "
@@ -197,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"touch", "touch needs a position from 0 to 100 (%) or off"},
         BadLine{"touch on", "touch needs a position from 0 to 100 (%) or off, got 'on'"},
         BadLine{"touch 100.5", "touch needs a position from 0 to 100 (%) or off"},
-        BadLine{"touch off 5", "unexpected '5'"}));
+        BadLine{"touch off 5", "unexpected '5'"},
+        BadLine{"uart1", "uart1 needs wait, send or expect-output"},
+        BadLine{"uart2 reset", "uart2 needs wait, send or expect-output, got 'reset'"},
+        BadLine{"uart1 send", "expected a string in double quotes"},
+        BadLine{"uart1 wait \"\"", "wait needs a non-empty string"},
+        BadLine{"uart3 send \"x\"", "unknown command 'uart3'"},
+        BadLine{"uart1 send \"x\" uart2", "unexpected 'uart2'"}));
 
 TEST(ScriptTest, EscapesForMessagesAsScriptsWriteThem) {
   EXPECT_EQ(EscapeForScript("a\r\n\"\\\x01"), "a\\r\\n\\\"\\\\\\x01");

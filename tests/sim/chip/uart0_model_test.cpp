@@ -29,7 +29,8 @@ class Uart0Test : public ::testing::Test {
         tx_line(context, true),
         rx_line(context, false),
         uart(context, port_a, tx_line, rx_line, [] { return true; }),
-        terminal(context, tx_line, rx_line, 9600, [this] { return uart.receive_baud(); }) {}
+        terminal(context, "UART0", tx_line, rx_line, 9600, [this] { return uart.receive_baud(); },
+                 [this](std::uint8_t byte, bool framing_error) { context.on_terminal_byte(byte, framing_error); }) {}
 
   // Init_UART0_IRQ's UART0 and pin steps.
   void init(std::uint8_t bdl = 0x38) {

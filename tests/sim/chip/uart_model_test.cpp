@@ -411,7 +411,9 @@ TEST(UartWiring, ATerminalAttachesToTheLines) {
   UartPort port(context, kUart2, [](char p, unsigned pin) {
     return (p == 'E' && (pin == 16 || pin == 17)) ? 3U : 0U;
   }, [] { return true; });
-  Terminal terminal(context, port.tx, port.rx, 9600, [&port] { return port.model.receive_baud(); });
+  std::string terminal_received;
+  Terminal terminal(context, "UART2", port.tx, port.rx, 9600, [&port] { return port.model.receive_baud(); },
+                    [&terminal_received](std::uint8_t byte, bool) { terminal_received.push_back(static_cast<char>(byte)); });
   UartModel& uart = port.model;
   uart.write(kBdl, 1, kSbr);
   uart.write(kC2, 1, kTe | kRe);
@@ -435,7 +437,7 @@ TEST(UartWiring, ATerminalAttachesToTheLines) {
     uart.write(kD, 1, static_cast<unsigned>(c));
   }
   context.run_for(3 * kFrame);
-  EXPECT_EQ(context.received, "ok");
+  EXPECT_EQ(terminal_received, "ok");
   EXPECT_TRUE(context.warnings.empty());
 }
 

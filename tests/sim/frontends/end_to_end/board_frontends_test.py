@@ -211,6 +211,62 @@ class PtyTest(Scratch):
             self.assertIn(register, names)
 
 
+class UartPortsTest(Scratch):
+    """UART1 and UART2 on terminals of their own (tests/images/uarts.elf
+    says which UART it is on each and echoes each byte on its port)."""
+
+    def test_uart1_on_a_pty_and_uart2_on_stdio_beside_uart0_replay_as_recorded(self):
+        image = os.path.join(os.path.dirname(ELF), "tests", "images", "uarts.elf")
+        record, transcript = self.path("session.qs"), self.path("out.txt")
+        board = BoardProcess("--pty", "--pty-no-wait", "--uart1", "pty", "--uart2", "stdio", "--record", record,
+                             "--transcript", transcript, image, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(board.stop, signal.SIGKILL)
+        uart0 = board.note_matching(r"UART0 is on (/dev/pts/\d+)").group(1)
+        uart1 = board.note_matching(r"UART1 is on (/dev/pts/\d+)").group(1)
+        self.assertNotEqual(uart0, uart1)
+
+        fd1 = os.open(uart1, os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, fd1)
+        reader1 = Reader(fd1)
+        after = reader1.wait_for(b"UART1 here\r\n")
+        os.write(fd1, b"one")
+        reader1.wait_for(b"one", after)
+        fd0 = os.open(uart0, os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, fd0)
+        reader0 = Reader(fd0)
+        after = reader0.wait_for(b"UART0 here\r\n")
+        os.write(fd0, b"zero")
+        reader0.wait_for(b"zero", after)
+        reader2 = Reader(board.proc.stdout.fileno())
+        after = reader2.wait_for(b"UART2 here\r\n")
+        board.proc.stdin.write(b"two")
+        board.proc.stdin.flush()
+        reader2.wait_for(b"two", after)
+        self.assertEqual(board.stop(), 128 + signal.SIGTERM)
+
+        # Each port's bytes in its own place, nothing of one on another.
+        self.assertEqual(reader0.pump(), b"UART0 here\r\nzero")
+        self.assertEqual(reader1.pump(), b"UART1 here\r\none")
+        self.assertEqual(reader2.data, b"UART2 here\r\ntwo")  # standard output closed with the board
+        with open(record) as f:
+            session = f.read()
+        for line in ('\nsend "zero"\n', '\nuart1 send "one"\n', '\nuart2 send "two"\n'):
+            self.assertIn(line, session)
+        expected = {"out.txt": b"UART0 here\r\nzero", "out.uart1.txt": b"UART1 here\r\none",
+                    "out.uart2.txt": b"UART2 here\r\ntwo"}
+        for name, data in expected.items():
+            with open(self.path(name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+        # The replay gives every port's bytes again, exactly.
+        replay = subprocess.run([BOARD, "--script", record, "--transcript", self.path("again.txt"), image],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE)
+        self.assertEqual(replay.returncode, 0, replay.stderr)
+        for name, data in expected.items():
+            with open(self.path(name.replace("out", "again")), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+
 class GdbTest(Scratch):
     def start_board(self):
         board = BoardProcess("--gdb", "0", ELF, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
