@@ -132,8 +132,8 @@ void Kl46zPeripherals::connect_dma_requests() {
   connect_timer_dma_requests();
   dmamux_.add_source(40, [this] { return adc_.dma_request(); });
   adc_.on_dma_request = [this] { dmamux_.on_source_changed(40); };
-  for (auto [port, source] : {std::pair{0U, 49U}, std::pair{2U, 51U}, std::pair{3U, 52U}}) {
-    PortModel& model = ports_[port];
+  for (auto [n, source] : {std::pair{0U, 49U}, std::pair{2U, 51U}, std::pair{3U, 52U}}) {
+    PortModel& model = ports_[n];
     dmamux_.add_source(
         source, [&model] { return model.dma_request(); }, [&model] { model.dma_transfer_done(); });
   }
@@ -146,17 +146,17 @@ void Kl46zPeripherals::connect_dma_requests() {
 void Kl46zPeripherals::connect_timer_dma_requests() {
   static constexpr unsigned kFirstChannelSource[] = {24, 32, 34};
   for (unsigned n = 0; n < tpms_.size(); ++n) {
-    TpmModel& tpm = tpms_[n];
+    TpmModel& timer = tpms_[n];
     const auto source_of = [n](unsigned request) {
       return request == TpmModel::kOverflow ? 54 + n : kFirstChannelSource[n] + request;
     };
-    for (unsigned request = 0; request <= tpm.channels(); ++request) {
-      const unsigned which = request == tpm.channels() ? TpmModel::kOverflow : request;
+    for (unsigned request = 0; request <= timer.channels(); ++request) {
+      const unsigned which = request == timer.channels() ? TpmModel::kOverflow : request;
       dmamux_.add_source(
-          source_of(which), [&tpm, which] { return tpm.dma_request(which); },
-          [&tpm, which] { tpm.acknowledge_dma(which); });
+          source_of(which), [&timer, which] { return timer.dma_request(which); },
+          [&timer, which] { timer.acknowledge_dma(which); });
     }
-    tpm.on_dma_request = [this, source_of](unsigned request) {
+    timer.on_dma_request = [this, source_of](unsigned request) {
       Scheduler& scheduler = chip_context_.scheduler();
       scheduler.schedule(scheduler.now(), [this, source = source_of(request)] {
         dmamux_.on_source_changed(source);
