@@ -4,7 +4,7 @@
 // directions, the terminal at the far end, UART1 and UART2 with their lines
 // and a terminal each (bytes to observer().on_port_byte), I2C0 and I2C1 with their
 // buses (the board's accelerometer and magnetometer on I2C0), SPI0 and SPI1,
-// DMA0 with DMAMUX0 and the serial modules' requests, the SLCD and the
+// DMA0 with DMAMUX0 and the modules' requests, the SLCD and the
 // board's LEDs; LPTMR0 and the RTC; the power modes (SMC, PMC, LLWU), which
 // gate the clock tree; the RCM's reset status, the FTFA with the flash
 // array; and every other module of the memory map as a register file
@@ -96,8 +96,11 @@ class Kl46zPeripherals {
   SpiModel& spi(unsigned n) { return n == 0 ? spi0_ : spi1_; }
   DmaModel& dma() { return dma_; }
   DmamuxModel& dmamux() { return dmamux_; }
-  // The flash and SRAM that DMA0 reads and writes (the board's memory).
-  void connect_memory(SystemDmaBus::Memory memory) { dma_bus_.connect_memory(std::move(memory)); }
+  // The flash and SRAM that DMA0 reads and writes (the board's memory), and
+  // who hears of its writes to SRAM.
+  void connect_memory(SystemDmaBus::Memory memory, SystemDmaBus::Written written = {}) {
+    dma_bus_.connect_memory(std::move(memory), std::move(written));
+  }
   TpmModel& tpm(unsigned n) { return tpms_[n % 3]; }
   AdcModel& adc() { return adc_; }
   DacModel& dac() { return dac_; }
@@ -133,6 +136,7 @@ class Kl46zPeripherals {
   void clock_inputs_changed();
   void port_requests_changed();
   void connect_dma_requests();
+  void connect_timer_dma_requests();
   void wire_adc_triggers();
   void pin_changed(std::size_t port, unsigned pin);
   void add_register_only_modules();
