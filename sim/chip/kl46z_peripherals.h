@@ -2,7 +2,8 @@
 // SIM's gates and dividers, MCG and OSC0, the clock tree, PORTA..E and
 // GPIOA..E and their FGPIO alias, the PIT, UART0 with its two line
 // directions, the terminal at the far end, UART1 and UART2 with their lines, I2C0 and I2C1 with their
-// buses (the board's accelerometer and magnetometer on I2C0), SPI0 and SPI1,
+// buses (the board's accelerometer and magnetometer on I2C0, their
+// interrupt pins on PTC5 and PTD1), SPI0 and SPI1,
 // DMA0 with DMAMUX0 and the serial modules' requests, the SLCD and the
 // board's LEDs; LPTMR0 and the RTC; the power modes (SMC, PMC, LLWU), which
 // gate the clock tree; the RCM's reset status, the FTFA with the flash
@@ -53,6 +54,7 @@
 #include "sim/chip/reset_cause.h"
 #include "sim/chip/rtc.h"
 #include "sim/chip/rcm.h"
+#include "sim/chip/sensor_lines.h"
 #include "sim/chip/register_file.h"
 #include "sim/chip/tsi.h"
 #include "sim/chip/serial_line.h"
@@ -151,6 +153,7 @@ class Kl46zPeripherals {
   I2cPort i2c1_;
   Mma8451q accelerometer_;  // on I2C0, outside the chip: kept over chip resets
   Mag3110 magnetometer_;
+  SensorLines sensor_lines_;  // their interrupt pins on PTC5 and PTD1
   SpiModel spi0_;
   SpiModel spi1_;
   DmaModel dma_;
