@@ -47,6 +47,7 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
              [this] { return gate(sim_, kScgc4, 12); }),
       i2c0_(chip_context_, kI2c0, [this] { return gate(sim_, kScgc4, 6); }),
       i2c1_(chip_context_, kI2c1, [this] { return gate(sim_, kScgc4, 7); }),
+      sensor_lines_(chip_context_, accelerometer_, magnetometer_, ports_[2], ports_[3]),
       spi0_(chip_context_, kSpi0, [this] { return gate(sim_, kScgc4, 22); }),
       spi1_(chip_context_, kSpi1, [this] { return gate(sim_, kScgc4, 23); }),
       dma_(chip_context_, [this] { return gate(sim_, kScgc7, 8); }),
@@ -253,6 +254,7 @@ ResetCause Kl46zPeripherals::reset(ResetCause cause) {
   uart1_terminal_.on_chip_reset();
   uart2_terminal_.on_chip_reset();
   clock_inputs_changed();
+  sensor_lines_.after_chip_reset();
   wiring_.on_pin_changed();
   return actual;
 }
@@ -280,6 +282,7 @@ void Kl46zPeripherals::pin_changed(std::size_t port, unsigned pin) {
   gpios_[port].on_mux_changed(pin);
   lptmr_.on_pin_changed(ports_[port].port(), pin);
   power_.on_pin_level(ports_[port].port(), pin, ports_[port].input_level(pin));
+  sensor_lines_.on_mux_changed(ports_[port].port(), pin);
 }
 
 // PORTA has IRQ 30; PORTC and PORTD share IRQ 31. Their DMA requests are
@@ -303,6 +306,7 @@ void Kl46zPeripherals::clock_inputs_changed() {
   for (Peripheral* model : list_) {
     model->on_clocks_changed();
   }
+  sensor_lines_.on_clocks_changed();
 }
 
 }  // namespace quillop::sim
