@@ -200,7 +200,7 @@ TEST(DmaUart0Test, ReceiveRequestsFillTheBuffer) {
 
 // A write into SRAM by the DMA changes the code there as the core's store
 // does (SRAM_L is on the code bus; nothing caches instructions): the
-// routine called after the copy is the new one.
+// routine called after the copy is the new one, down to a single byte.
 TEST(DmaCodeTest, CopyOverARoutineTheCoreRanRunsTheNewOne) {
   auto board = LoadImage("dma_code");
   ASSERT_TRUE(board);
@@ -208,6 +208,7 @@ TEST(DmaCodeTest, CopyOverARoutineTheCoreRanRunsTheNewOne) {
   const std::uint32_t results = Symbol(*board, "dma_results");
   EXPECT_EQ(board->read_word(results), 1U) << "the old routine, run from SRAM";
   EXPECT_EQ(board->read_word(results + 4), 2U) << "the routine the DMA copied over it";
+  EXPECT_EQ(board->read_word(results + 8), 3U) << "one byte written by the DMA";
 }
 
 }  // namespace
