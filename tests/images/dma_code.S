@@ -1,7 +1,9 @@
 /* DMA0 over code the core has run: the core copies old_routine into
  * code_buffer in SRAM and calls it (result 1 in dma_results), then channel
  * 0 copies new_routine over it (32-bit units, START) and the core calls
- * the buffer again: the new routine's result (2) must come back. */
+ * the buffer again: the new routine's result (2) must come back. Last the
+ * channel writes one byte, the immediate of its first instruction (8-bit
+ * units): the result is then 3. */
         .syntax unified
         .cpu cortex-m0plus
         .thumb
@@ -9,12 +11,13 @@
         .include "serial.inc"
 
         .equ DCR_COPY, 0x00490000  /* SINC DINC, 32-bit both, START */
+        .equ DCR_BYTE, 0x00130000  /* 8-bit both, START */
 
         .bss
         .align 2
         .global code_buffer, dma_results
 code_buffer: .space 8
-dma_results: .space 8
+dma_results: .space 12
 
         .text
         .thumb_func
@@ -39,13 +42,32 @@ image_main:
         str r0, [r1, #DMA_DSR_BCR]
         ldr r0, =DCR_COPY
         str r0, [r1, #DMA_DCR]
-1:      ldrb r0, [r1, #DMA_DSR]
-        lsls r0, r0, #31        /* DONE */
-        beq 1b
-        isb
+        bl wait_done
         bl call_buffer
         str r0, [r4, #4]
+
+        movs r0, #1             /* DONE: write one to clear */
+        strb r0, [r1, #DMA_DSR]
+        adr r0, immediate_3     /* one byte over `movs r0, #2`'s immediate */
+        str r0, [r1, #DMA_SAR]
+        ldr r0, =code_buffer
+        str r0, [r1, #DMA_DAR]
+        movs r0, #1
+        str r0, [r1, #DMA_DSR_BCR]
+        ldr r0, =DCR_BYTE
+        str r0, [r1, #DMA_DCR]
+        bl wait_done
+        bl call_buffer
+        str r0, [r4, #8]
         pop {r4, pc}
+
+/* r1 = DMA_SAR0: waits for channel 0's DONE. */
+wait_done:
+        ldrb r0, [r1, #DMA_DSR]
+        lsls r0, r0, #31        /* DONE */
+        beq wait_done
+        isb
+        bx lr
 
 call_buffer:
         ldr r0, =code_buffer + 1  /* Thumb */
@@ -62,4 +84,7 @@ new_routine:
         nop
         bx lr
         nop
+immediate_3:
+        .byte 3
+        .align 2
         .pool

@@ -4,7 +4,7 @@
  *  - TPM0..TPM2 on the FLL clock, DMA on every channel (software compare,
  *    CnV = 100 × (n + 1)) and on the overflow; TPM0 and TPM1 count to MOD
  *    999, TPM2 to 0xFFFF;
- *  - ADC0 converting VREFH continuously (8-bit) with DMAEN;
+ *  - ADC0 converting channel dma_adch continuously (8-bit) with DMAEN;
  *  - PTA12, PTC3 and PTD2 with IRQC = dma_irqc, each given dma_edges
  *    pulses of its pull-up (a rising, then a falling edge).
  * It waits for DONE (or gives up after about 1.5 M cycles), leaves
@@ -26,8 +26,9 @@
 
         .section .noinit, "aw", %nobits
         .align 2
-        .global dma_chcfg, dma_sar, dma_irqc, dma_edges
+        .global dma_chcfg, dma_sar, dma_irqc, dma_edges, dma_adch
 dma_chcfg: .space 4
+dma_adch:  .space 4
 dma_sar:   .space 4
 dma_irqc:  .space 4
 dma_edges: .space 4
@@ -82,7 +83,8 @@ image_main:
         str r1, [r0, #ADC_SC2]
         movs r1, #0x08           /* ADCO: continuous */
         str r1, [r0, #ADC_SC3]
-        movs r1, #29             /* VREFH */
+        ldr r1, =dma_adch
+        ldr r1, [r1]
         str r1, [r0, #ADC_SC1A]
 
         ldr r0, =PORTA_PCR12

@@ -34,6 +34,19 @@ std::array<std::uint32_t, 4> Values(Board& board) {
   return values;
 }
 
+constexpr std::uint32_t kVrefhChannel = 29;
+
+// dma_sources' parameters: channel 0's CHCFG and source address, the PORT
+// pins' IRQC and pulses, ADC0's channel.
+void Configure(Board& board, std::uint32_t chcfg, std::uint32_t sar, std::uint32_t irqc = 0,
+               std::uint32_t edges = 0, std::uint32_t adch = kVrefhChannel) {
+  WriteWord(board, "dma_chcfg", chcfg);
+  WriteWord(board, "dma_sar", sar);
+  WriteWord(board, "dma_irqc", irqc);
+  WriteWord(board, "dma_edges", edges);
+  WriteWord(board, "dma_adch", adch);
+}
+
 struct SourceCase {
   const char* name;
   std::uint32_t chcfg;
@@ -55,10 +68,8 @@ TEST_P(DmaSourceTest, SourceReachesChannel0) {
   const SourceCase& c = GetParam();
   auto board = LoadImage("dma_sources");
   ASSERT_TRUE(board);
-  WriteWord(*board, "dma_chcfg", c.chcfg);
-  WriteWord(*board, "dma_sar", c.sar == kPattern ? Symbol(*board, "dma_pattern") : c.sar);
-  WriteWord(*board, "dma_irqc", c.irqc);
-  WriteWord(*board, "dma_edges", c.edges);
+  Configure(*board, c.chcfg, c.sar == kPattern ? Symbol(*board, "dma_pattern") : c.sar, c.irqc,
+            c.edges);
   RunToDone(*board);
   const std::uint32_t status = ReadWord(*board, "dma_status");
   const std::uint32_t bcr = status & 0xFFFFFF;
@@ -115,10 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DmaTpmPacingTest, Tpm0OverflowsPaceTransfersOnePeriodApart) {
   auto board = LoadImage("dma_sources");
   ASSERT_TRUE(board);
-  WriteWord(*board, "dma_chcfg", kEnbl | 54);
-  WriteWord(*board, "dma_sar", kTpm2Cnt);
-  WriteWord(*board, "dma_irqc", 0);
-  WriteWord(*board, "dma_edges", 0);
+  Configure(*board, kEnbl | 54, kTpm2Cnt);
   RunToDone(*board);
   const std::array<std::uint32_t, 4> values = Values(*board);
   for (std::size_t i = 1; i < values.size(); ++i) {
@@ -131,15 +139,25 @@ TEST(DmaTpmPacingTest, Tpm0OverflowsPaceTransfersOnePeriodApart) {
 TEST(DmaTpmPacingTest, ServedFlagClearsOthersStaySet) {
   auto board = LoadImage("dma_sources");
   ASSERT_TRUE(board);
-  WriteWord(*board, "dma_chcfg", kEnbl | 56);  // TPM2's overflow
-  WriteWord(*board, "dma_sar", kTpm2Cnt);
-  WriteWord(*board, "dma_irqc", 0);
-  WriteWord(*board, "dma_edges", 0);
+  Configure(*board, kEnbl | 56, kTpm2Cnt);  // TPM2's overflow
   RunToDone(*board);
   // STATUS at the last transfer's cycle plus the image's epilogue: TPM2's
   // TOF was just served and its channel flags (never served) are set.
   const std::uint32_t status = board->read_word(0x4003A050);
   EXPECT_EQ(status & 0x103U, 0x003U) << std::hex << status;
+}
+
+// ADC0 "DMAEN": each conversion's COCO requests a transfer, which reads
+// RA: the result of the pin's voltage (AD8 on PTB0, 1.29 V of 3.3 V at 8
+// bits: code 100) lands in memory, conversion after conversion.
+TEST(DmaAdcTest, ConversionResultsOfAPinAreMovedToMemory) {
+  auto board = LoadImage("dma_sources");
+  ASSERT_TRUE(board);
+  board->set_analog_input('B', 0, 1.29);
+  Configure(*board, kEnbl | 40, kAdc0Ra, 0, 0, 8);
+  RunToDone(*board);
+  EXPECT_EQ(Values(*board), (std::array<std::uint32_t, 4>{100, 100, 100, 100}));
+  EXPECT_EQ(ReadWord(*board, "dma_status") & 0x01FFFFFFU, 0x01000000U) << "DONE, BCR 0";
 }
 
 constexpr double kBaud = 20971520.0 / (26 * 7);
@@ -200,7 +218,7 @@ TEST(DmaUart0Test, ReceiveRequestsFillTheBuffer) {
 
 // A write into SRAM by the DMA changes the code there as the core's store
 // does (SRAM_L is on the code bus; nothing caches instructions): the
-// routine called after the copy is the new one.
+// routine called after the copy is the new one, down to a single byte.
 TEST(DmaCodeTest, CopyOverARoutineTheCoreRanRunsTheNewOne) {
   auto board = LoadImage("dma_code");
   ASSERT_TRUE(board);
@@ -208,6 +226,7 @@ TEST(DmaCodeTest, CopyOverARoutineTheCoreRanRunsTheNewOne) {
   const std::uint32_t results = Symbol(*board, "dma_results");
   EXPECT_EQ(board->read_word(results), 1U) << "the old routine, run from SRAM";
   EXPECT_EQ(board->read_word(results + 4), 2U) << "the routine the DMA copied over it";
+  EXPECT_EQ(board->read_word(results + 8), 3U) << "one byte written by the DMA";
 }
 
 }  // namespace
