@@ -210,6 +210,8 @@ void Board::terminal_send(std::string_view bytes) { impl_->chip_->terminal().sen
 
 std::size_t Board::terminal_pending() const { return impl_->chip_->terminal().pending(); }
 
+double Board::host_baud() const { return impl_->chip_->terminal().host_baud(); }
+
 const std::string& Board::transcript() const { return impl_->transcript_; }
 
 void Board::add_terminal_listener(ByteListener listener) {

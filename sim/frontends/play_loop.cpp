@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ class PlayLoop {
  private:
   bool set_up();
   bool open_pty();
+  // The terminal's baud as a user types it: "9600", "115200".
+  std::string baud_text() const;
   void watch_for_terminal();
   void note(const std::string& text);
   void send_to_uart0(std::string_view bytes);
@@ -136,7 +139,8 @@ bool PlayLoop::set_up() {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), std::string(kEscapeHint),
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
     const std::string name = image_.substr(image_.find_last_of('/') + 1);
-    write_all(STDOUT_FILENO, "quillop-board: " + name + ", UART0 9600 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
+    write_all(STDOUT_FILENO, "quillop-board: " + name + ", UART0 " + baud_text() +
+                                 " 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
     status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
     raw_->set_teardown(status_->teardown());
   } else if (options_.pty && !open_pty()) {
@@ -159,6 +163,16 @@ bool PlayLoop::set_up() {
   return true;
 }
 
+std::string PlayLoop::baud_text() const {
+  const double baud = board_.host_baud();
+  if (baud == std::floor(baud) && baud < 1e9) {
+    return std::to_string(static_cast<long long>(baud));
+  }
+  std::ostringstream text;
+  text << baud;
+  return text.str();
+}
+
 bool PlayLoop::open_pty() {
   std::string error;
   pty_ = PseudoTerminal::open(error);
@@ -166,8 +180,8 @@ bool PlayLoop::open_pty() {
     std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
     return false;
   }
-  std::fprintf(stderr, "quillop-board: UART0 is on %s (picocom -b 9600 %s)\n", pty_->path().c_str(),
-               pty_->path().c_str());
+  std::fprintf(stderr, "quillop-board: UART0 is on %s (picocom -b %s %s)\n", pty_->path().c_str(),
+               baud_text().c_str(), pty_->path().c_str());
   if (!options_.pty_link.empty()) {
     if (!pty_->make_link(options_.pty_link, error)) {
       std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
