@@ -36,7 +36,7 @@ constexpr uint32_t kIrqPortCD = 31;
 
 // Shared by the handlers and the main loop; each is one aligned word.
 volatile uint32_t g_count = 0;
-volatile uint32_t g_sw1_quiet_ms = 0;
+volatile uint32_t g_sw1_quiet_ms = kDebounceMs;  // released before the start: the first press counts
 
 void StartTick() {
   using namespace kl46z;

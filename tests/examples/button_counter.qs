@@ -3,7 +3,7 @@
 wait "PORT interrupt example: SW1 counts up, SW3 resets the count\r\n"
 wait "count 0\r\n"
 expect-lcd "   0"
-delay 50ms
+# A press at once after the start counts: SW1 was released before it.
 press SW1
 wait "count 1\r\n"
 expect-lcd "   1"

@@ -1,8 +1,8 @@
 """The example firmwares in the board's own interactive terminal: tmux
-runs `quillop-board --host-baud 115200 NAME.elf` 80x24, the test presses
-the buttons with the panel's keys (Ctrl-] 1, Ctrl-] 3) and reads the
-screen: the console lines above, the LEDs, LCD and held buttons on the
-panel's bottom line.
+runs `quillop-board --host-baud 115200 NAME.elf` 80x40 (room for every
+line a test reads), the test presses the buttons with the panel's keys
+(Ctrl-] 1, Ctrl-] 3) and reads the screen: the console lines above, the
+LEDs, LCD and held buttons on the panel's bottom line.
 
 Usage: python3 interactive_examples_test.py QUILLOP_BOARD EXAMPLES_DIR [TestCase.test_name ...]
 
@@ -50,7 +50,7 @@ class BoardInTmux(unittest.TestCase):
         self.addCleanup(shutil.rmtree, scratch, True)
         self.status_file = os.path.join(scratch, "status")
         command = "%s --host-baud 115200 %s; echo $? > %s; sleep 600" % (BOARD, elf, self.status_file)
-        self.tmux("new-session", "-d", "-s", "play", "-x", "80", "-y", "24",
+        self.tmux("new-session", "-d", "-s", "play", "-x", "80", "-y", "40",
                   "env TERM=xterm-256color LANG=C.UTF-8 sh -c '%s'" % command)
 
     def tmux(self, *args):
@@ -119,7 +119,7 @@ class ButtonCounterTest(BoardInTmux):
 
 
 class LcdClockTest(BoardInTmux):
-    def test_the_clock_ticks_and_blinks_on_the_panel_and_starts_again_after_a_reset(self):
+    def test_the_clock_ticks_blinks_stops_and_restarts_on_the_panel(self):
         self.start("lcd_clock")
         self.wait_console("SLCD example: a mm:ss clock on the LCD, the colon blinking each second")
         self.wait_panel("LCD[00:00]", "the clock at 00:00")
@@ -129,10 +129,30 @@ class LcdClockTest(BoardInTmux):
         self.wait_panel("LCD[0002]", "second 2, colon dark")
         self.wait_console("00:02")
 
-        self.keys("C-]", "r")  # the reset button: the clock starts again
+        # SW1 stops it with the colon steady; SW3 sets it to 00:00; SW1
+        # starts it again.
+        self.keys("C-]", "1")
+        stopped = wait_for(lambda: [l for l in self.console() if l.startswith("stopped at 00:0")], "the stop")[0]
+        shown = "LCD[%s]" % stopped[len("stopped at "):]
+        self.wait_panel(shown + " SW1", "the stopped time, colon lit, SW1 held")
+        self.keys("C-]", "1")
+        wait_for(lambda: self.panel().endswith(shown), "SW1 released")
+        time.sleep(1.5)
+        self.assertTrue(self.panel().endswith(shown), "the stopped clock went on: " + self.panel())
+        self.keys("C-]", "3")
+        self.wait_panel("LCD[00:00] SW3", "SW3 setting it to 00:00")
+        self.keys("C-]", "3")
+        wait_for(lambda: self.panel().endswith("LCD[00:00]"), "SW3 released")
+        self.keys("C-]", "1")
+        self.wait_console("started at 00:00")
+        self.keys("C-]", "1")
+        self.wait_console("00:01", 2)
+        self.wait_panel("LCD[00:01]", "the clock going on from 00:00")
+
+        self.keys("C-]", "r")  # the reset button: it starts again from power-on
         self.wait_console("SLCD example: a mm:ss clock on the LCD, the colon blinking each second", 2)
         self.wait_panel("LCD[00:00]", "the clock at 00:00 after the reset")
-        self.wait_console("00:01", 2)
+        self.wait_panel("LCD[00:01]", "and counting")
         self.quit()
 
 
