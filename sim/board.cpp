@@ -228,6 +228,8 @@ std::size_t Board::terminal_pending() const { return terminal_pending(0); }
 
 const std::string& Board::transcript() const { return transcript(0); }
 
+double Board::host_baud(unsigned port) const { return impl_->chip_->terminal(port).host_baud(); }
+
 void Board::add_terminal_listener(ByteListener listener) { add_terminal_listener(0, std::move(listener)); }
 
 void Board::terminal_send(unsigned port, std::string_view bytes) { impl_->chip_->terminal(port).send(bytes); }

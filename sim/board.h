@@ -211,6 +211,7 @@ class Board {
   // host baud, after those still queued.
   void terminal_send(std::string_view bytes);
   std::size_t terminal_pending() const;  // bytes not yet completely sent
+  double host_baud(unsigned port = 0) const;  // a terminal's baud (BoardOptions::host_baud, uart1_host_baud, ...)
   const std::string& transcript() const; // every byte the terminal received
   using ByteListener = std::function<void(std::uint8_t byte, Cycles when, bool framing_error)>;
   void add_terminal_listener(ByteListener listener);

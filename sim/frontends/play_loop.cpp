@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ class PlayLoop {
   bool set_up();
   bool open_pty();
   bool open_port_ptys();
+  // A terminal's baud as a user types it: "9600", "115200".
+  std::string baud_text(unsigned port) const;
   void watch_for_terminal();
   void note(const std::string& text);
   void send_to(unsigned port, std::string_view bytes);
@@ -162,8 +165,9 @@ bool PlayLoop::set_up() {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), std::string(kEscapeHint),
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
     const std::string name = image_.substr(image_.find_last_of('/') + 1);
-    write_all(STDOUT_FILENO, "quillop-board: " + name + ", " + uart_name(*stdio_port_) +
-                                 " 9600 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
+    write_all(STDOUT_FILENO, "quillop-board: " + name + ", " + uart_name(*stdio_port_) + " " +
+                                 baud_text(*stdio_port_) +
+                                 " 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
     status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
     raw_->set_teardown(status_->teardown());
   }
@@ -184,6 +188,16 @@ bool PlayLoop::set_up() {
   return true;
 }
 
+std::string PlayLoop::baud_text(unsigned port) const {
+  const double baud = board_.host_baud(port);
+  if (baud == std::floor(baud) && baud < 1e9) {
+    return std::to_string(static_cast<long long>(baud));
+  }
+  std::ostringstream text;
+  text << baud;
+  return text.str();
+}
+
 bool PlayLoop::open_pty() {
   std::string error;
   pty_ = PseudoTerminal::open(error);
@@ -191,8 +205,8 @@ bool PlayLoop::open_pty() {
     std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
     return false;
   }
-  std::fprintf(stderr, "quillop-board: UART0 is on %s (picocom -b 9600 %s)\n", pty_->path().c_str(),
-               pty_->path().c_str());
+  std::fprintf(stderr, "quillop-board: UART0 is on %s (picocom -b %s %s)\n", pty_->path().c_str(),
+               baud_text(0).c_str(), pty_->path().c_str());
   if (!options_.pty_link.empty()) {
     if (!pty_->make_link(options_.pty_link, error)) {
       std::fprintf(stderr, "quillop-board: %s\n", error.c_str());
@@ -231,8 +245,8 @@ bool PlayLoop::open_port_ptys() {
     }
     ptys_[port] = port_ptys_[port].get();
     const std::string& path = ptys_[port]->path();
-    std::fprintf(stderr, "quillop-board: %s is on %s (picocom %s)\n", uart_name(port).c_str(), path.c_str(),
-                 path.c_str());
+    std::fprintf(stderr, "quillop-board: %s is on %s (picocom -b %s %s)\n", uart_name(port).c_str(), path.c_str(),
+                 baud_text(port).c_str(), path.c_str());
   }
   return true;
 }
