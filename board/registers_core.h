@@ -12,6 +12,10 @@ inline constexpr Reg32<0xE000E010> SYST_CSR{};
 inline constexpr Reg32<0xE000E014> SYST_RVR{};
 inline constexpr Reg32<0xE000E018> SYST_CVR{};
 
+// System control: SLEEPDEEP (bit 2) makes WFI enter the stop mode that
+// SMC_PMCTRL selects instead of sleep.
+inline constexpr Reg32<0xE000ED10> SCB_SCR{};
+
 // System handler priority 3: PendSV (bits 23:22) and SysTick (bits 31:30).
 inline constexpr Reg32<0xE000ED20> SCB_SHPR3{};
 

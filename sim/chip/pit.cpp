@@ -11,7 +11,7 @@ constexpr std::uint32_t kChannels = 0x100;
 constexpr std::uint32_t kLdval = 0x0, kCval = 0x4, kTctrl = 0x8, kTflg = 0xC;
 constexpr std::uint32_t kMcrReset = 0x02;
 constexpr std::uint32_t kMdis = 0x02;
-constexpr std::uint32_t kTen = 0x1, kTie = 0x2;
+constexpr std::uint32_t kTen = 0x1, kTie = 0x2, kChn = 0x4;
 
 constexpr const char* kChannelNames[2][4] = {
     {"PIT_LDVAL0", "PIT_CVAL0", "PIT_TCTRL0", "PIT_TFLG0"},
@@ -31,6 +31,7 @@ void PitModel::reset() {
     channel = Channel{};
   }
   mcr_ = kMcrReset;
+  ltmr64l_ = 0;
   bus_ = ClockRatio::between(context_.clocks().core_hz, context_.clocks().bus_hz);
   update();
 }
@@ -39,8 +40,12 @@ bool PitModel::should_run(const Channel& channel) const {
   return (channel.tctrl & kTen) != 0 && (mcr_ & kMdis) == 0 && bus_.running();
 }
 
+bool PitModel::chained(const Channel& channel) const {
+  return &channel == &channels_[1] && (channel.tctrl & kChn) != 0;
+}
+
 std::uint64_t PitModel::elapsed_now(const Channel& channel) const {
-  if (!channel.running) {
+  if (!channel.running || chained(channel)) {
     return channel.elapsed;
   }
   return channel.elapsed + bus_.ticks_in(context_.scheduler().now() - channel.anchor);
@@ -62,7 +67,9 @@ void PitModel::start(Channel& channel) {
   }
   channel.anchor = context_.scheduler().now();
   channel.running = true;
-  schedule_reload(static_cast<unsigned>(&channel - channels_.data()));
+  if (!chained(channel)) {
+    schedule_reload(static_cast<unsigned>(&channel - channels_.data()));
+  }
 }
 
 void PitModel::stop(Channel& channel) {
@@ -98,9 +105,33 @@ void PitModel::reload(unsigned index) {
   // every period would be that much too long.
   channel.anchor = channel.expiry;
   schedule_reload(index);
+  const bool chain_expired = index == 0 && channels_[1].running && chained(channels_[1]) &&
+                             channels_[1].elapsed >= channels_[1].period_load;
+  if (index == 0) {
+    count_chained_expiry();
+  }
   update();
   if (on_trigger) {
     on_trigger(index);
+    if (chain_expired) {
+      on_trigger(1);
+    }
+  }
+}
+
+// Channel 0 expired: a running chained channel 1 counts one down, or, at 0,
+// reloads with its TIF set.
+void PitModel::count_chained_expiry() {
+  Channel& channel = channels_[1];
+  if (!channel.running || !chained(channel)) {
+    return;
+  }
+  if (channel.elapsed >= channel.period_load) {
+    channel.tif = true;
+    channel.period_load = channel.ldval;
+    channel.elapsed = 0;
+  } else {
+    ++channel.elapsed;
   }
 }
 
@@ -147,6 +178,13 @@ std::uint32_t PitModel::read_register(std::uint32_t reg) {
   if (reg == kMcr) {
     return mcr_;
   }
+  if (reg == kLtmr64h) {
+    ltmr64l_ = cval(0);
+    return cval(1);
+  }
+  if (reg == kLtmr64l) {
+    return ltmr64l_;
+  }
   if (reg >= kChannels && reg < kChannels + 0x20) {
     const unsigned index = (reg - kChannels) / 0x10;
     const Channel& channel = channels_[index];
@@ -163,6 +201,9 @@ std::uint32_t PitModel::read_register(std::uint32_t reg) {
 
 void PitModel::write(std::uint32_t offset, unsigned width, std::uint32_t value) {
   const Lane lane = lane_of(offset, width);
+  if (lane.reg == kLtmr64h || lane.reg == kLtmr64l) {
+    return;  // read only (and a write latches nothing)
+  }
   // TFLG is write-one-to-clear: the other lanes must not clear anything.
   const std::uint32_t current = (lane.reg & 0xF) == kTflg && lane.reg >= kChannels
                                     ? 0
@@ -176,7 +217,7 @@ void PitModel::write_register(std::uint32_t reg, std::uint32_t value) {
     refresh_running();
     return;
   }
-  if (reg == kLtmr64h || reg == kLtmr64l || reg < kChannels || reg >= kChannels + 0x20) {
+  if (reg < kChannels || reg >= kChannels + 0x20) {
     unmodelled_.report(context_, *this, reg, true);
     return;
   }
@@ -189,6 +230,9 @@ void PitModel::write_register(std::uint32_t reg, std::uint32_t value) {
       return;  // read-only
     case kTctrl: {
       const bool was_enabled = (channel.tctrl & kTen) != 0;
+      if (channel.running && ((channel.tctrl ^ value) & kChn) != 0) {
+        stop(channel);  // settled in the old mode; refresh_running starts it in the new
+      }
       channel.tctrl = value & 0x7;
       if (!was_enabled && (channel.tctrl & kTen) != 0) {
         channel.load_pending = true;  // enabling loads LDVAL

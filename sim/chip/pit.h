@@ -11,8 +11,12 @@
 // from the count they have reached. Core cycles per bus cycle are OUTDIV4 + 1,
 // a whole number, so every period is an exact number of core cycles.
 // While stopped (TEN = 0, MDIS = 1 or no bus clock) CVAL holds its value.
-// Not modelled: chained mode (CHN), the lifetime timer LTMR64H/L (read as 0,
-// reported once), debug freeze (no debugger halts the virtual core), the
+// Chained (TCTRL1[CHN]; channel 0 cannot chain): channel 1 counts channel
+// 0's expiries instead of bus cycles, one step down at each; at the expiry
+// that finds it at 0 it reloads and sets its TIF, so its period is LDVAL1 + 1
+// of channel 0's periods. The lifetime timer: reading LTMR64H returns CVAL1
+// and latches CVAL0, which LTMR64L then returns.
+// Not modelled: debug freeze (no debugger halts the virtual core), the
 // effect of the SIM gate on a running timer.
 #pragma once
 
@@ -59,7 +63,9 @@ class PitModel final : public Peripheral {
     bool running = false;
     bool load_pending = false;      // TEN rose: the next start loads LDVAL
     std::uint32_t period_load = 0;  // the value this period counts down from
-    std::uint64_t elapsed = 0;      // bus cycles of this period before `anchor`
+    // Bus cycles of this period before `anchor`; chained, channel 0's
+    // expiries of this period.
+    std::uint64_t elapsed = 0;
     Cycles anchor = 0;
     Cycles expiry = 0;              // when the scheduled reload is due
     Scheduler::EventId event = 0;
@@ -72,6 +78,8 @@ class PitModel final : public Peripheral {
   void stop(Channel& channel);
   void schedule_reload(unsigned index);
   void reload(unsigned index);
+  bool chained(const Channel& channel) const;
+  void count_chained_expiry();
   std::uint64_t elapsed_now(const Channel& channel) const;
   void refresh_running();
   void update();
@@ -80,6 +88,7 @@ class PitModel final : public Peripheral {
   std::function<bool()> clock_on_;
   UnmodelledAccess unmodelled_;
   std::uint32_t mcr_ = 0x02;
+  std::uint32_t ltmr64l_ = 0;  // CVAL0 as the last LTMR64H read latched it
   ClockRatio bus_;
   std::array<Channel, 2> channels_{};
 };

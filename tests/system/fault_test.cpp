@@ -12,8 +12,8 @@
 namespace quillop::system_test {
 namespace {
 
-// Without a crystal the clock set-up waits forever: main never runs and
-// nothing is ever sent.
+// Without a crystal the clock set-up (SystemInit's SetUpClockTree) waits
+// forever: main never runs and nothing is ever sent.
 TEST(Faults, WithoutACrystalNothingIsEverSent) {
   sim::BoardOptions options;
   options.crystal_present = false;
@@ -21,7 +21,7 @@ TEST(Faults, WithoutACrystalNothingIsEverSent) {
   EXPECT_FALSE(fw.RunTo(fw.Symbol("main"), 0.1));  // start-up takes about a millisecond
   const sim::ElfSymbol* at = fw.board().symbol_at(fw.board().reg(sim::Reg::PC));
   ASSERT_NE(at, nullptr);
-  EXPECT_EQ(at->name, "SystemInit");
+  EXPECT_EQ(at->name, "SetUpClockTree");
   EXPECT_EQ(fw.board().transcript(), "");
   EXPECT_EQ(fw.board().leds(), sim::LedState{});
 }

@@ -1,5 +1,6 @@
 // PIT: the 10 ms tick at a 24 MHz bus, CVAL from virtual time, TIF and IRQ 22,
-// MDIS, LDVAL changes, re-timing on a clock change.
+// MDIS, LDVAL changes, re-timing on a clock change, chained timers and the
+// lifetime timer.
 #include "sim/chip/pit.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 using testing::FakeContext;
 
 constexpr std::uint32_t kMcr = 0x000, kLdval0 = 0x100, kCval0 = 0x104, kTctrl0 = 0x108,
-                        kTflg0 = 0x10C, kLdval1 = 0x110, kTctrl1 = 0x118;
+                        kTflg0 = 0x10C, kLdval1 = 0x110, kCval1 = 0x114, kTctrl1 = 0x118,
+                        kTflg1 = 0x11C, kLtmr64h = 0x0E0, kLtmr64l = 0x0E4;
 constexpr std::uint32_t kTick = 239'999;       // the stopwatch's load value
 constexpr Cycles kPeriod = 480'000;            // 240,000 bus cycles at 48 / 24 MHz
 
@@ -146,10 +148,62 @@ TEST_F(PitTest, ChannelsAreIndependentAndShareTheIrq) {
   EXPECT_TRUE(irq());
 }
 
-TEST_F(PitTest, LifetimeTimerIsReportedAsUnmodelled) {
-  EXPECT_EQ(pit.read(0x0E0, 4), 0U);
-  ASSERT_EQ(context.warnings.size(), 1U);
-  EXPECT_NE(context.warnings[0].find("0x400370E0"), std::string::npos);
+// Chained timers: with TCTRL1[CHN], timer 1 counts down by one each time
+// timer 0 expires, and at the expiry that finds it at 0 it reloads and sets
+// TIF1: LDVAL1 + 1 of timer 0's periods.
+TEST_F(PitTest, ChainedChannelOneCountsChannelZeroExpiries) {
+  constexpr Cycles kPeriod0 = 20;  // LDVAL0 = 9: 10 bus cycles
+  pit.write(kMcr, 4, 0);
+  pit.write(kLdval1, 4, 2);
+  pit.write(kTctrl1, 4, 0x7);  // CHN, TIE, TEN
+  pit.write(kLdval0, 4, 9);
+  pit.write(kTctrl0, 4, 1);
+  const Cycles start = context.scheduler().now();
+  const struct {
+    Cycles at;
+    std::uint32_t cval1;
+    std::uint32_t tif1;
+  } cases[] = {{0, 2, 0},  {kPeriod0 - 1, 2, 0}, {kPeriod0, 1, 0}, {2 * kPeriod0, 0, 0},
+               {3 * kPeriod0 - 1, 0, 0}, {3 * kPeriod0, 2, 1}};
+  for (const auto& c : cases) {
+    context.run_until(start + c.at);
+    EXPECT_EQ(pit.read(kCval1, 4), c.cval1) << "at +" << c.at;
+    EXPECT_EQ(pit.read(kTflg1, 4), c.tif1) << "at +" << c.at;
+  }
+  EXPECT_TRUE(irq());
+  pit.write(kTflg1, 4, 1);
+  context.run_until(start + 6 * kPeriod0 - 1);
+  EXPECT_EQ(pit.read(kTflg1, 4), 0U);
+  context.run_until(start + 6 * kPeriod0);
+  EXPECT_EQ(pit.read(kTflg1, 4), 1U);
+}
+
+// A chained timer counts only timer 0's expiries: with timer 0 off it
+// stands still, however long.
+TEST_F(PitTest, ChainedChannelStandsStillWhileChannelZeroIsOff) {
+  pit.write(kMcr, 4, 0);
+  pit.write(kLdval1, 4, 5);
+  pit.write(kTctrl1, 4, 0x5);  // CHN, TEN
+  context.run_for(1'000'000);
+  EXPECT_EQ(pit.read(kCval1, 4), 5U);
+  EXPECT_EQ(pit.read(kTflg1, 4), 0U);
+}
+
+// The lifetime timer: timer 1 chained to timer 0, both from 0xFFFFFFFF.
+// Reading LTMR64H returns CVAL1 and latches CVAL0 for LTMR64L, so the two
+// reads make one 64-bit value even as timer 0 runs on.
+TEST_F(PitTest, LifetimeTimerReadsTimerOneAndTheLatchedTimerZero) {
+  pit.write(kMcr, 4, 0);
+  pit.write(kLdval1, 4, 0xFFFFFFFF);
+  pit.write(kTctrl1, 4, 0x5);
+  pit.write(kLdval0, 4, 0xFFFFFFFF);
+  pit.write(kTctrl0, 4, 1);
+  context.run_for(2000);  // 1000 bus cycles
+  EXPECT_EQ(pit.read(kLtmr64h, 4), 0xFFFFFFFFU);
+  context.run_for(200);
+  EXPECT_EQ(pit.read(kLtmr64l, 4), 0xFFFFFFFFU - 1000U);  // as latched
+  EXPECT_EQ(pit.read(kCval0, 4), 0xFFFFFFFFU - 1100U);
+  EXPECT_TRUE(context.warnings.empty());
 }
 
 // The test event: an expiry now, as if the counter had just passed 0.
