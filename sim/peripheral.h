@@ -111,8 +111,16 @@ class Peripheral {
 
   // False where the window holds no register the manual lists at offset for
   // an access of this width (a hole inside the module's slot): the access is
-  // then a bus fault, as on the device.
-  virtual bool decodes(std::uint32_t /*offset*/, unsigned /*width*/) const { return true; }
+  // then a bus fault, as on the device. By default an access decodes when
+  // one of its bytes falls on a register register_name() names.
+  virtual bool decodes(std::uint32_t offset, unsigned width) const {
+    for (unsigned b = 0; b < width; ++b) {
+      if (!register_name(offset + b).empty()) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // The reference-manual name of the register at offset, or empty.
   virtual std::string_view register_name(std::uint32_t /*offset*/) const { return {}; }

@@ -5,7 +5,8 @@
 // as the read pointer reaches the upper limit or zero, cleared by writing
 // 0), C0 (DACEN, DACRFS, DACTRGSEL, DACSWTRG write-only, LPEN stored, the
 // two flag interrupt enables), C1 (DMAEN, DACBFMD, DACBFEN), C2 (DACBFRP,
-// DACBFUP). While DACEN is set the output, Vin x (1 + DACDAT) / 4096 with
+// DACBFUP; reset 0x01, the upper limit at word 1: the memory-map table's
+// 0Fh would set reserved bits that read 0). While DACEN is set the output, Vin x (1 + DACDAT) / 4096 with
 // Vin = 3.3 V (DACREF_1 = VREFH and DACREF_2 = VDDA alike), drives PTE30
 // (ADC0_SE23, CMP0_IN4) through AnalogInputs; DACDAT is word 0, or with the
 // buffer enabled the word at the read pointer. A trigger (DACSWTRG with

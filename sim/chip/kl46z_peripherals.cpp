@@ -85,7 +85,13 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
       tsi_(chip_context_, [this] { return sim_.gate_on(ClockGate::kTsi); }),
       power_(chip_context_) {
   chip_context_.on_irq_level = [this](unsigned irq, bool level) { power_.on_irq_level(irq, level); };
-  power_.on_mode_changed = [this] { clock_inputs_changed(); };
+  power_.on_mode_changed = [this] {
+    tsi_.set_stop_mode(is_stop_mode(power_.mode()));
+    clock_inputs_changed();
+  };
+  // LPTMR0's hardware trigger starts TSI0's scans in hardware-trigger mode.
+  lptmr_.on_trigger = [this] { tsi_.hardware_trigger(); };
+  tsi_.on_trigger_mode_changed = [this](bool waiting) { lptmr_.set_triggers_wanted(waiting); };
   connect_dma_requests();
   dma_.attach_bus(&dma_bus_);
   i2c0_.bus.attach(Mma8451q::kAddress, accelerometer_);

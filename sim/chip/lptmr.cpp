@@ -76,6 +76,9 @@ void LptmrModel::advance(std::uint64_t increments) {
     return;
   }
   tcf_ = true;
+  if (on_trigger) {
+    on_trigger();
+  }
   const std::uint64_t after = increments - to_match;
   if (free_running()) {
     count_ = static_cast<std::uint16_t>(std::uint64_t{cmr_} + 1 + after);
@@ -112,12 +115,22 @@ void LptmrModel::rebase() {
   schedule_compare();
 }
 
-// One event at the next compare match, while TCF is clear (once it is set
-// a further match changes nothing but CNR, which is computed when read).
+void LptmrModel::set_triggers_wanted(bool wanted) {
+  if (wanted == triggers_wanted_) {
+    return;
+  }
+  triggers_wanted_ = wanted;
+  settle();
+  schedule_compare();
+}
+
+// One event at the next compare match, while TCF is clear or a module waits
+// for the hardware trigger (otherwise a further match changes nothing but
+// CNR, which is computed when read).
 void LptmrModel::schedule_compare() {
   context_.scheduler().cancel(compare_event_);
   compare_event_ = 0;
-  if (!counting_ || tcf_) {
+  if (!counting_ || (tcf_ && !triggers_wanted_)) {
     return;
   }
   const std::uint64_t to_match = ((std::uint64_t{cmr_} - count_) & 0xFFFFU) + 1;

@@ -24,8 +24,12 @@
 // one clock cycle in progress is dropped). The timer runs on its own clock,
 // independent of the core and bus clocks; if the core clock stops, virtual
 // time stops with it.
+//  - The hardware trigger (on_trigger) comes with every compare match, as
+//    TCF sets, whether TCF was clear or not; on this chip it starts TSI0's
+//    scans in hardware-trigger mode (set_triggers_wanted then keeps an event
+//    at each match while TCF stays set).
 // Not modelled: TPS 0 (CMP0's output) and 3 (no pin on this device) never
-// assert; the hardware trigger to other peripherals; the glitch filter's
+// assert; the trigger's route to ADC0 (SIM_SOPT7 ADC0TRGSEL 14); the glitch filter's
 // synchronisation delay; the rule that PSR, CMR and CSR[5:1] change only
 // while disabled (writes are taken as they come).
 // Power modes: the timer counts in every mode whose clock runs (the clock
@@ -69,6 +73,12 @@ class LptmrModel final : public Peripheral {
   // A pin's input level or MUX changed.
   void on_pin_changed(char port, unsigned pin);
 
+  // The hardware trigger, at each compare match.
+  std::function<void()> on_trigger;
+  // A module waits for the trigger: compare matches are timed even while
+  // TCF is set.
+  void set_triggers_wanted(bool wanted);
+
   // CNR as it stands now (what a write to CNR would latch).
   std::uint16_t counter();
   bool tcf();
@@ -110,6 +120,7 @@ class LptmrModel final : public Peripheral {
   std::uint16_t cmr_ = 0;
   std::uint16_t latched_ = 0;  // what CNR reads
   bool tcf_ = false;
+  bool triggers_wanted_ = false;
   std::uint16_t count_ = 0;    // CNR after base_increments_ increments
 
   // Time counter: increment j (from 1) comes j × divisor_ - phase_ cycles of

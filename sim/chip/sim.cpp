@@ -158,6 +158,9 @@ std::string_view SimModel::register_name(std::uint32_t offset) const {
     case kClkdiv1: return "SIM_CLKDIV1";
     case 0x104C: return "SIM_FCFG1";
     case 0x1050: return "SIM_FCFG2";
+    case 0x1058: return "SIM_UIDMH";
+    case 0x105C: return "SIM_UIDML";
+    case 0x1060: return "SIM_UIDL";
     case kCopc: return "SIM_COPC";
     case kSrvcop: return "SIM_SRVCOP";
     default: return {};

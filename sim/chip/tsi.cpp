@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint32_t kGencs = 0x00, kData = 0x04, kTshd = 0x08;
 // GENCS
 constexpr std::uint32_t kOutrgf = 1U << 31, kEsor = 1U << 28, kTsien = 1U << 7, kTsiien = 1U << 6;
-constexpr std::uint32_t kStm = 1U << 4, kScnip = 1U << 3, kEosf = 1U << 2;
+constexpr std::uint32_t kStpe = 1U << 5, kStm = 1U << 4, kScnip = 1U << 3, kEosf = 1U << 2;
 constexpr std::uint32_t kW1c = kOutrgf | kEosf;
 // DATA
 constexpr std::uint32_t kSwts = 1U << 22, kTsicnt = 0xFFFF;
@@ -25,12 +25,31 @@ unsigned Periods(std::uint32_t gencs) {
 }  // namespace
 
 void TsiModel::reset() {
-  if (scanning_) {
+  cancel_scan();
+  stopped_ = false;
+  gencs_ = data_ = tshd_ = 0;
+  notify_trigger_mode();
+  update_irq();
+}
+
+void TsiModel::cancel_scan() {
+  if (scanning_ && !held_) {
     context_.scheduler().cancel(scan_);
   }
-  scanning_ = false;
-  gencs_ = data_ = tshd_ = 0;
-  update_irq();
+  scanning_ = held_ = false;
+}
+
+bool TsiModel::hardware_mode() const { return (gencs_ & kTsien) != 0 && (gencs_ & kStm) != 0; }
+
+bool TsiModel::disabled_by_stop() const { return stopped_ && (gencs_ & kStpe) == 0; }
+
+void TsiModel::notify_trigger_mode() {
+  if (hardware_mode() != waiting_for_trigger_) {
+    waiting_for_trigger_ = hardware_mode();
+    if (on_trigger_mode_changed) {
+      on_trigger_mode_changed(waiting_for_trigger_);
+    }
+  }
 }
 
 std::string_view TsiModel::register_name(std::uint32_t offset) const {
@@ -63,10 +82,11 @@ void TsiModel::write(std::uint32_t offset, unsigned width, std::uint32_t value) 
     case kGencs: {
       const std::uint32_t cleared = bits & kW1c;
       gencs_ = ((gencs_ & ~mask) | (bits & ~kW1c & ~kScnip)) & ~cleared;
-      if ((gencs_ & kTsien) == 0 && scanning_) {  // disabling stops a scan
-        context_.scheduler().cancel(scan_);
-        scanning_ = false;
+      if ((gencs_ & kTsien) == 0) {  // disabling stops a scan
+        cancel_scan();
       }
+      hold_or_resume();
+      notify_trigger_mode();
       update_irq();
       break;
     }
@@ -74,7 +94,7 @@ void TsiModel::write(std::uint32_t offset, unsigned width, std::uint32_t value) 
       // TSICH and DMAEN are writable; TSICNT is the result, SWTS a trigger.
       data_ = (data_ & ~(mask & 0xF0800000U)) | (bits & 0xF0800000U);
       if ((bits & kSwts) != 0) {
-        start_scan();
+        start_scan(false);
       }
       break;
     case kTshd:
@@ -98,17 +118,42 @@ std::uint16_t TsiModel::count(unsigned channel) const {
   return static_cast<std::uint16_t>(std::min(counts, 65535.0));
 }
 
-void TsiModel::start_scan() {
-  // A trigger while a scan runs, while disabled or in hardware-trigger mode
-  // is ignored.
-  if (scanning_ || (gencs_ & kTsien) == 0 || (gencs_ & kStm) != 0) {
+void TsiModel::hardware_trigger() { start_scan(true); }
+
+void TsiModel::start_scan(bool hardware) {
+  // A trigger while a scan runs, while disabled, of the other mode's kind,
+  // or in a stop mode with STPE clear is ignored.
+  if (scanning_ || (gencs_ & kTsien) == 0 || ((gencs_ & kStm) != 0) != hardware || disabled_by_stop()) {
     return;
   }
   scanning_ = true;
   const double seconds = Periods(gencs_) * kPeriodSeconds;
   const auto cycles = static_cast<Cycles>(std::llround(seconds * context_.clocks().core_hz));
-  scan_ = context_.scheduler().schedule(context_.scheduler().now() + std::max<Cycles>(cycles, 1),
-                                        [this] { end_scan(); });
+  scan_end_ = context_.scheduler().now() + std::max<Cycles>(cycles, 1);
+  scan_ = context_.scheduler().schedule(scan_end_, [this] { end_scan(); });
+}
+
+void TsiModel::set_stop_mode(bool stopped) {
+  stopped_ = stopped;
+  hold_or_resume();
+}
+
+// A scan holds while the module is disabled by a stop mode and goes on,
+// for the rest of its time, once it is not.
+void TsiModel::hold_or_resume() {
+  if (!scanning_) {
+    return;
+  }
+  Scheduler& scheduler = context_.scheduler();
+  if (disabled_by_stop() && !held_) {
+    scheduler.cancel(scan_);
+    held_remaining_ = scan_end_ > scheduler.now() ? scan_end_ - scheduler.now() : 1;
+    held_ = true;
+  } else if (!disabled_by_stop() && held_) {
+    held_ = false;
+    scan_end_ = scheduler.now() + held_remaining_;
+    scan_ = scheduler.schedule(scan_end_, [this] { end_scan(); });
+  }
 }
 
 void TsiModel::end_scan() {

@@ -13,8 +13,16 @@
 // by their currents' ratio (each step doubles), and 25 % more under a whole
 // finger (set_touch: the share of the electrode the finger covers); held to
 // 16 bits.
-// Not modelled: hardware triggers (STM), DMA requests, the low-power and
-// noise modes (MODE, STPE), DVOLT and CURSW, the SIM clock gate.
+// Hardware trigger (GENCS STM set): LPTMR0's trigger (hardware_trigger())
+// starts a scan as SWTS does in software-trigger mode, where it is ignored;
+// a trigger while a scan runs is lost. on_trigger_mode_changed says when
+// the module starts or stops waiting for it (TSIEN and STM).
+// Low-power modes (set_stop_mode: STOP, VLPS, LLS, VLLSx): with GENCS STPE
+// set the module goes on scanning, so its interrupt wakes the chip (LLWU
+// module 4 from LLS and VLLSx); with STPE clear it is disabled there: a
+// scan in progress holds until the chip is back in a run mode, triggers
+// are ignored.
+// Not modelled: DMA requests, the noise mode (MODE), DVOLT and CURSW.
 #pragma once
 
 #include <array>
@@ -48,9 +56,21 @@ class TsiModel final : public Peripheral {
   // The count a scan of `channel` gives with the present settings.
   std::uint16_t count(unsigned channel) const;
 
+  // LPTMR0's hardware trigger.
+  void hardware_trigger();
+  // The chip entered (true) or left a stop mode.
+  void set_stop_mode(bool stopped);
+  // The module waits for hardware triggers (TSIEN and STM set) or no longer.
+  std::function<void(bool)> on_trigger_mode_changed;
+
  private:
-  void start_scan();
+  bool hardware_mode() const;
+  bool disabled_by_stop() const;
+  void start_scan(bool hardware);
   void end_scan();
+  void hold_or_resume();
+  void cancel_scan();
+  void notify_trigger_mode();
   void update_irq();
 
   PeripheralContext& context_;
@@ -60,6 +80,11 @@ class TsiModel final : public Peripheral {
   std::uint32_t tshd_ = 0;
   Scheduler::EventId scan_ = 0;
   bool scanning_ = false;
+  Cycles scan_end_ = 0;      // while the scan runs
+  Cycles held_remaining_ = 0;
+  bool held_ = false;        // a scan paused by a stop mode (STPE clear)
+  bool stopped_ = false;
+  bool waiting_for_trigger_ = false;
   std::array<double, 16> touch_{};
 };
 

@@ -34,6 +34,8 @@ class SystemControlSpace final : public Peripheral {
   void write(std::uint32_t offset, unsigned width, std::uint32_t value) override;
   void reset() override;
   std::string_view register_name(std::uint32_t offset) const override;
+  // Offsets of no register read 0 and ignore writes (reported once).
+  bool decodes(std::uint32_t /*offset*/, unsigned /*width*/) const override { return true; }
 
   SysTick& systick() { return systick_; }
 

@@ -54,25 +54,10 @@ void AddCoreSightIds(RegisterMap& map, const std::uint8_t (&periph_id)[8],
                      const std::uint8_t (&component_id)[4]);
 
 RegisterMap Aips();            // 0x40000000
-RegisterMap Dma();             // 0x40008000
-RegisterMap Ftfa();            // 0x40020000
-RegisterMap DmaMux0();         // 0x40021000
+RegisterMap Ftfa();            // 0x40020000 (the FTFA model's registers)
 RegisterMap I2s0();            // 0x4002F000
-RegisterMap Tpm(unsigned n);   // 0x40038000 + 0x1000 × n, n = 0..2
-RegisterMap Adc0();            // 0x4003B000
-RegisterMap Rtc();             // 0x4003D000
-RegisterMap Dac0();            // 0x4003F000
-RegisterMap Lptmr0();          // 0x40040000
-RegisterMap Slcd();            // 0x40053000
-RegisterMap I2c(unsigned n);   // 0x40066000 + 0x1000 × n, n = 0..1
-RegisterMap Uart(unsigned n);  // UART1 0x4006B000, UART2 0x4006C000
 RegisterMap Usb0();            // 0x40072000
-RegisterMap Cmp0();            // 0x40073000
-RegisterMap Spi(unsigned n);   // 0x40076000 + 0x1000 × n, n = 0..1
-RegisterMap Llwu();            // 0x4007C000
-RegisterMap Pmc();             // 0x4007D000
-RegisterMap Smc();             // 0x4007E000
-RegisterMap Rcm();             // 0x4007F000
+RegisterMap Rcm();             // 0x4007F000 (the RCM model's registers)
 RegisterMap Mtb();             // 0xF0000000
 RegisterMap MtbDwt();          // 0xF0001000
 RegisterMap RomTable();        // 0xF0002000

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "fake_context.h"
 
@@ -268,6 +269,28 @@ TEST_F(LptmrPulseTest, GlitchFilterPassesOnlyLevelsThatHold) {
   EXPECT_EQ(cnr(), 0U);
   context.run_for(1);
   EXPECT_EQ(cnr(), 1U);
+}
+
+}  // namespace
+}  // namespace quillop::sim
+
+namespace quillop::sim {
+namespace {
+
+// The hardware trigger asserts at each compare match, as TCF sets, whether
+// TCF was still set from the match before or not: a module waiting for it
+// (TSI0) sees every period.
+TEST_F(LptmrTest, HardwareTriggerComesWithEveryCompareMatch) {
+  std::vector<Cycles> triggers;
+  lptmr.on_trigger = [&] { triggers.push_back(context.scheduler().now()); };
+  lptmr.set_triggers_wanted(true);
+  start(kPcsLpo | kPbyp, 9, 0);  // no TIE: TCF stays set after the first match
+  context.run_for(35 * kLpoCycle);
+  ASSERT_EQ(triggers.size(), 3U);
+  EXPECT_TRUE(tcf());
+  // The first increment takes one LPO cycle more; then one every cycle.
+  EXPECT_EQ(triggers[1] - triggers[0], 10 * kLpoCycle);
+  EXPECT_EQ(triggers[2] - triggers[1], 10 * kLpoCycle);
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ std::vector<Row> ManualRows() {
       {0x4003F020, "DAC0_SR", 1, 0x02},
       {0x4003F021, "DAC0_C0", 1, 0},
       {0x4003F022, "DAC0_C1", 1, 0},
+      // The memory-map table says 0Fh, the K-series value of a 4-bit
+      // DACBFUP; here DACBFUP is bit 0 (reset 1) and bits 3..1 are reserved,
+      // always 0, as the register's own figure shows.
+      {0x4003F023, "DAC0_C2", 1, 0x01},
       {0x40040000, "LPTMR0_CSR", 4, 0},
       {0x40040004, "LPTMR0_PSR", 4, 0},
       {0x40040008, "LPTMR0_CMR", 4, 0},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sim/frdm/touch_slider.h"
 #include "tests/sim/chip/fake_context.h"
 
@@ -102,6 +104,73 @@ TEST_F(TsiTest, OutOfRangeFlagAndTheInterruptSource) {
   EXPECT_FALSE(context.irq_levels[26]);
   context.run_for(48'000);
   EXPECT_TRUE(context.irq_levels[26]);
+}
+
+// Hardware-trigger mode (STM): LPTMR0's trigger starts the scan SWTS starts
+// in software mode; each mode ignores the other's trigger, and a trigger
+// while a scan runs is lost. The module says when it waits for triggers
+// (TSIEN and STM).
+TEST_F(TsiTest, HardwareTriggerStartsAScanOnlyInHardwareTriggerMode) {
+  std::vector<bool> waiting;
+  tsi.on_trigger_mode_changed = [&waiting](bool on) { waiting.push_back(on); };
+  tsi.write(kData, 4, 9U << 28);
+  const struct {
+    const char* rule;
+    std::uint32_t gencs;
+    bool hardware;
+    bool scans;
+  } cases[] = {{"STM clear: the hardware trigger is ignored", kTsien, true, false},
+               {"STM set: the hardware trigger scans", kTsien | kStm, true, true},
+               {"STM set: SWTS is ignored", kTsien | kStm, false, false},
+               {"TSIEN clear: no trigger scans", kStm, true, false}};
+  for (const auto& c : cases) {
+    tsi.write(kGencs, 4, c.gencs | kEosf);
+    if (c.hardware) {
+      tsi.hardware_trigger();
+    } else {
+      tsi.write(kData, 4, (9U << 28) | kSwts);
+    }
+    EXPECT_EQ((tsi.read(kGencs, 4) & kScnip) != 0, c.scans) << c.rule;
+    context.run_for(48'000);
+    EXPECT_EQ((tsi.read(kGencs, 4) & kEosf) != 0, c.scans) << c.rule;
+  }
+  EXPECT_EQ(waiting, (std::vector<bool>{true, false})) << "waiting from the second case to the fourth";
+
+  tsi.write(kGencs, 4, kTsien | kStm | (3U << 8) | kEosf);  // four periods: 192 cycles
+  tsi.hardware_trigger();
+  context.run_for(100);
+  tsi.hardware_trigger();  // lost: the scan runs
+  context.run_for(92);
+  EXPECT_EQ(tsi.read(kGencs, 4) & (kScnip | kEosf), kEosf) << "the first trigger's scan ends on time";
+}
+
+// GENCS STPE: set, the module goes on scanning in the stop modes; clear, it
+// is disabled there: a scan in progress holds until the chip runs again and
+// a trigger meanwhile is ignored.
+TEST_F(TsiTest, StpeDecidesWhetherScansRunInStopModes) {
+  const struct {
+    const char* rule;
+    std::uint32_t stpe;
+    bool ends_in_stop;
+  } cases[] = {{"STPE set: the scan ends in the stop mode", 1U << 5, true},
+               {"STPE clear: the scan holds in the stop mode", 0, false}};
+  for (const auto& c : cases) {
+    tsi.write(kGencs, 4, kTsien | kStm | c.stpe | (3U << 8) | kEosf);  // 192 cycles
+    tsi.hardware_trigger();
+    context.run_for(100);
+    tsi.set_stop_mode(true);
+    context.run_for(1000);
+    EXPECT_EQ((tsi.read(kGencs, 4) & kEosf) != 0, c.ends_in_stop) << c.rule;
+    tsi.set_stop_mode(false);
+    context.run_for(91);
+    EXPECT_EQ((tsi.read(kGencs, 4) & kEosf) != 0, c.ends_in_stop) << c.rule << ": 91 of 92 cycles left";
+    context.run_for(1);
+    EXPECT_EQ(tsi.read(kGencs, 4) & (kScnip | kEosf), kEosf) << c.rule;
+  }
+  tsi.write(kGencs, 4, kTsien | kStm | kEosf);
+  tsi.set_stop_mode(true);
+  tsi.hardware_trigger();
+  EXPECT_EQ(tsi.read(kGencs, 4) & kScnip, 0U) << "STPE clear: a trigger in the stop mode is ignored";
 }
 
 // A finger at N % covers 1 - N/100 of CH9 and N/100 of CH10; off, none.
