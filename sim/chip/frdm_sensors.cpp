@@ -112,6 +112,7 @@ void Mma8451q::reset() {
 void Mma8451q::set_acceleration(double x, double y, double z) {
   take_samples();
   g_ = {x, y, z};
+  changed();
 }
 
 std::optional<double> Mma8451q::next_event() const {
@@ -272,6 +273,7 @@ void Mag3110::reset() {
 void Mag3110::set_field(double x, double y, double z) {
   take_samples();
   ut_ = {x, y, z};
+  changed();
 }
 
 // Push-pull, active high: high while new data waits.

@@ -135,20 +135,29 @@ TEST(SensorPinsTest, PolarityAndOpenDrainSetThePinLevels) {
   }
 }
 
-// F_SETUP circular with F_WMRK 10, INT_EN_FIFO routed to INT1: every tenth
-// sample raises F_WMRK_FLAG and the FIFO interrupt on PTC5; the handler
+// INT_EN_FIFO routed to INT1 at 100 Hz: in circular mode with F_WMRK 10
+// every tenth sample raises F_WMRK_FLAG; in fill mode without a watermark
+// the 32nd raises F_OVF. Either is the FIFO interrupt on PTC5; the handler
 // reads F_STATUS (clearing SRC_FIFO) and F_CNT samples in one burst from
-// OUT_X_MSB, so nothing is lost and the FIFO never overflows.
-TEST(SensorPinsTest, FifoWatermarkInterruptLetsTheFirmwareReadBursts) {
-  PinsBoard pins;
-  pins.start({{kMma, kFSetup, 0x4A}, {kMma, kCtrlReg4, 0x40}, {kMma, kCtrlReg5, 0x40},
-              {kMma, kCtrlReg1, kActive100Hz}},
-             kMux1 | kIrqFalling, kServiceFifo);
-  pins.board->run_for(0.5);
-  EXPECT_EQ(pins.word("ptc5_count"), 5U);
-  EXPECT_EQ(pins.word("fifo_samples"), 50U);
-  EXPECT_EQ(pins.word("last_source"), 0x4AU) << "F_STATUS: F_WMRK_FLAG, 10 held";
-  EXPECT_EQ(pins.word("last_x"), 0x1000U);
+// OUT_X_MSB, so nothing is lost.
+TEST(SensorPinsTest, FifoWatermarkAndOverflowInterruptsLetTheFirmwareReadBursts) {
+  const struct {
+    std::uint8_t f_setup;
+    double seconds;
+    std::uint32_t interrupts, samples, f_status;
+  } cases[] = {{0x4A, 0.5, 5, 50, 0x4A}, {0x80, 0.7, 2, 64, 0xA0}};
+  for (const auto& c : cases) {
+    PinsBoard pins;
+    pins.start({{kMma, kFSetup, c.f_setup}, {kMma, kCtrlReg4, 0x40}, {kMma, kCtrlReg5, 0x40},
+                {kMma, kCtrlReg1, kActive100Hz}},
+               kMux1 | kIrqFalling, kServiceFifo);
+    pins.board->run_for(c.seconds);
+    const auto where = ::testing::Message() << "F_SETUP " << std::hex << int{c.f_setup};
+    EXPECT_EQ(pins.word("ptc5_count"), c.interrupts) << where;
+    EXPECT_EQ(pins.word("fifo_samples"), c.samples) << where;
+    EXPECT_EQ(pins.word("last_source"), c.f_status) << where << ": F_STATUS at the interrupt";
+    EXPECT_EQ(pins.word("last_x"), 0x1000U) << where;
+  }
 }
 
 // The sensors are outside the chip: a chip reset leaves the magnetometer
