@@ -64,6 +64,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver, CpuBus, Semihosting
   void on_uart_line(Cycles when, bool tx, bool level) override;
   void on_terminal_byte(std::uint8_t byte, bool framing_error) override;
   void on_clocks(const Clocks& clocks) override;
+  void on_i2c(const I2cBusEvent& event) override;
   void on_warning(const std::string& text) override;
 
   // CpuBus (board_bus.cpp): the peripheral windows.

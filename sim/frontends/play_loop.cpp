@@ -137,7 +137,7 @@ bool PlayLoop::set_up() {
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
     const std::string name = image_.substr(image_.find_last_of('/') + 1);
     write_all(STDOUT_FILENO, "quillop-board: " + name + ", UART0 9600 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
-    status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    status_->open(terminal_rows(STDOUT_FILENO), board_.leds(), board_.led_duty());
     raw_->set_teardown(status_->teardown());
   } else if (options_.pty && !open_pty()) {
     return false;
@@ -188,7 +188,7 @@ bool PlayLoop::open_pty() {
   if (::isatty(STDOUT_FILENO) != 0) {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), "Ctrl-C quits",
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
-    status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    status_->open(terminal_rows(STDOUT_FILENO), board_.leds(), board_.led_duty());
   }
   return true;
 }
@@ -419,7 +419,7 @@ int PlayLoop::run() {
     if (status_) {
       status_->show_parts(
           parts_text(board_.lcd_text(), board_.pressed(Button::kSw1), board_.pressed(Button::kSw3)));
-      status_->show(board_.leds());
+      status_->show(board_.leds(), board_.led_duty());
     }
     if (recorders_ != nullptr) recorders_->flush();
   }

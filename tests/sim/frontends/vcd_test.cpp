@@ -97,9 +97,12 @@ TEST_F(RecorderFixture, DeclaresTheSixLedPinsBothUartLinesAndTheButtons) {
   EXPECT_EQ(file.names, (std::vector<std::string>{"PTE29_red", "PTD5_green", "PTE3_display_bit3",
                                                   "PTE6_display_bit2", "PTE17_display_bit1",
                                                   "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
-                                                  "PTC3_SW1", "PTC12_SW3"}));
+                                                  "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL",
+                                                  "PTE25_I2C0_SDA"}));
   EXPECT_EQ(file.changes.at("PTE29_red").front().value, 'z');  // not an output until the firmware says
   EXPECT_EQ(file.changes.at("PTA2_UART0_TX").front().value, '1');  // idle line
+  EXPECT_EQ(file.changes.at("PTE24_I2C0_SCL").front().value, '1');  // pulled up
+  EXPECT_EQ(file.changes.at("PTE25_I2C0_SDA").front().value, '1');
 }
 
 TEST_F(RecorderFixture, TxLineDecodesBackToTheBytesSentWhileLedsChangeBetween) {
