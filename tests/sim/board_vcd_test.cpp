@@ -39,10 +39,15 @@ struct RecordedRun {
 // PTE29 high for 250 us of each; C5V = 36000 drives PTD5 high for 750 us.
 // Edge-aligned PWM: the output is set at the counter's overflow and cleared
 // at the match, so each pin's high and low stretches alternate exactly, and
-// each VCD edge is where the LED listener saw the pin change.
-TEST(BoardVcd, PwmEdgesOnTheLedPinsAtTheirInstants) {
+// each VCD edge is where the LED listener saw the pin change: with the core
+// asleep between the TPM's events, and with it running (an event then falls
+// inside a block of instructions the core executes past it).
+class BoardVcdPwm : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BoardVcdPwm, EdgesOnTheLedPinsAtTheirInstants) {
   auto board = LoadImage("tpm");
   ASSERT_TRUE(board);
+  WriteWord(*board, "tpm_busy", GetParam() ? 1 : 0);
   WriteWord(*board, "tpm_clock", 1);
   WriteWord(*board, "tpm_mod", 47999);
   WriteWord(*board, "tpm_cnv", 12000);
@@ -75,6 +80,9 @@ TEST(BoardVcd, PwmEdgesOnTheLedPinsAtTheirInstants) {
         << "the pin's change at " << when << " ns is in the dump at its own instant";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Core, BoardVcdPwm, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Running" : "Asleep"; });
 
 // The i2c image reads the MMA8451Q's WHO_AM_I (0x1D, register 0x0D) and the
 // MAG3110's (0x0E, register 0x07), each with a repeated START and the read
