@@ -4,7 +4,9 @@
  * MHz, core 48 MHz, TPM from MCGPLLCLK/2). Then MOD = tpm_mod, C2V = tpm_cnv,
  * C5V = tpm_cnv_green (high-true pulses), TOIE on: the TPM0 handler clears TOF and counts in
  * `overflows`; the main loop sleeps in WFI, or with tpm_busy = 1 keeps the core running (a count
- * in r0), so that the TPM's events fall inside blocks of instructions. */
+ * in r0), so that the TPM's events fall inside blocks of instructions. Built with PWM_FIXED
+ * (pwm.elf), it sets them itself: PEE, MOD = 47999, C2V = 24000, C5V = 36000, asleep: the red
+ * LED lit 50 % and the green one 25 % of each 1 ms period. */
         .syntax unified
         .cpu cortex-m0plus
         .thumb
@@ -28,6 +30,23 @@ overflows: .space 4
         .thumb_func
         .global image_main
 image_main:
+#if PWM_FIXED
+        ldr r0, =tpm_clock
+        movs r1, #1
+        str r1, [r0]
+        ldr r0, =tpm_mod
+        ldr r1, =47999
+        str r1, [r0]
+        ldr r0, =tpm_cnv
+        ldr r1, =24000
+        str r1, [r0]
+        ldr r0, =tpm_cnv_green
+        ldr r1, =36000
+        str r1, [r0]
+        ldr r0, =tpm_busy
+        movs r1, #0
+        str r1, [r0]
+#endif
         ldr r0, =tpm_clock
         ldr r0, [r0]
         cmp r0, #0
