@@ -6,6 +6,7 @@
 // so that a replayed session can be compared with the live one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class LedTimeline {
  private:
   std::vector<std::string> lines_;
   std::string shown_;  // the LEDs as the last line (or the start) described them
+  LedDuty duty_;       // and the red and green LEDs' lit share and the display then
+  std::uint8_t display_;
 };
 
 }  // namespace quillop::sim
