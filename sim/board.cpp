@@ -127,6 +127,12 @@ void Board::Impl::on_clocks(const Clocks& clocks) {
   }
 }
 
+void Board::Impl::on_i2c(const I2cBusEvent& event) {
+  for (BoardObserver* each : observers_) {
+    each->on_i2c(event);
+  }
+}
+
 void Board::Impl::on_warning(const std::string& text) {
   warnings_.push_back(text);
   for (BoardObserver* each : observers_) {
@@ -208,6 +214,8 @@ void Board::finish_frames_in_flight(double seconds) {
 void Board::request_halt() { impl_->halt_.store(true); }
 
 Cycles Board::now() const { return impl_->core_.cycles(); }
+
+Cycles Board::model_now() const { return impl_->scheduler_.now(); }
 
 double Board::seconds() const { return impl_->seconds(); }
 

@@ -201,6 +201,11 @@ class Board {
   void request_halt();
 
   Cycles now() const;
+  // The instant the chip's models are at: while a listener or observer
+  // hears of a change, the cycle stamp of that change (an event's own
+  // stamp, a register access's), which can lie behind now() while the core
+  // runs ahead of its events.
+  Cycles model_now() const;
   double seconds() const;     // virtual seconds since power-on
   // The virtual seconds of a stamp since the last clock change (a listener's
   // `when`).
@@ -240,6 +245,8 @@ class Board {
 
   LedState leds() const;
   LedDuty led_duty() const;
+  // Called whenever leds() or led_duty() changes: at every edge of a PWM
+  // on the red or green LED's pin, and where its duty changes.
   using LedListener = std::function<void(const LedState& leds, Cycles when)>;
   void add_led_listener(LedListener listener);
 

@@ -68,6 +68,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver, CpuBus, Semihosting
   // A byte to port's transcript and listeners.
   void port_byte(unsigned port, std::uint8_t byte, bool framing_error);
   void on_clocks(const Clocks& clocks) override;
+  void on_i2c(const I2cBusEvent& event) override;
   void on_warning(const std::string& text) override;
 
   // CpuBus (board_bus.cpp): the peripheral windows.

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "sim/script.h"
 #include "sim/script_runner.h"
@@ -19,9 +20,18 @@ std::string Stamp(const Board& board, Cycles when) {
 
 }  // namespace
 
-LedTimeline::LedTimeline(Board& board) {
+LedTimeline::LedTimeline(Board& board)
+    : shown_(DescribeLeds(board.leds(), board.led_duty())), duty_(board.led_duty()), display_(board.leds().display) {
+  // A PWM toggles its pin every period; its brightness is what changes less often.
   board.add_led_listener([this, &board](const LedState& leds, Cycles when) {
-    lines_.push_back(Stamp(board, when) + DescribeLeds(leds));
+    const LedDuty duty = board.led_duty();
+    if (duty == duty_ && leds.display == display_) return;  // a PWM's edge
+    duty_ = duty;
+    display_ = leds.display;
+    std::string leds_now = DescribeLeds(leds, duty);
+    if (leds_now == shown_) return;
+    shown_ = std::move(leds_now);
+    lines_.push_back(Stamp(board, when) + shown_);
   });
   board.add_lcd_listener([this, &board](const std::string& text, Cycles when) {
     lines_.push_back(Stamp(board, when) + "lcd=\"" + EscapeForScript(text) + "\"");

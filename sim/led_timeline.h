@@ -1,9 +1,12 @@
 // The LED timeline that --leds writes: one line per change, with virtual
-// seconds, the cycle stamp and the six LEDs, or lcd="TEXT" for a change of
-// the LCD's text. The same lines in every mode,
+// seconds, the cycle stamp and the six LEDs as expect-leds names them (red
+// and green as on, off or the brightness of their PWM, red=50%: a line when
+// the brightness changes, not at each edge of the PWM), or lcd="TEXT" for a
+// change of the LCD's text. The same lines in every mode,
 // so that a replayed session can be compared with the live one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ class LedTimeline {
 
  private:
   std::vector<std::string> lines_;
+  std::string shown_;  // the LEDs as the last line (or the start) described them
+  LedDuty duty_;       // and the red and green LEDs' lit share and the display then
+  std::uint8_t display_;
 };
 
 }  // namespace quillop::sim

@@ -42,6 +42,21 @@ struct Clocks {
   bool operator==(const Clocks&) const = default;
 };
 
+// What an I2C master puts on its bus, for a logic analyser's view of SCL
+// and SDA: a START, a repeated START, a STOP, or one byte (eight data bits,
+// most significant first, and the acknowledge) whose first clock begins at
+// `when` with SCL periods of `scl_seconds`, as I2C_F sets them.
+struct I2cBusEvent {
+  enum class Kind { kStart, kRepeatedStart, kStop, kByte };
+  Kind kind = Kind::kStart;
+  unsigned module = 0;  // 0: I2C0
+  Cycles when = 0;
+  double scl_seconds = 0;
+  std::uint8_t byte = 0;    // kByte: the data bits
+  bool from_master = true;  // kByte: the master drives the data bits (else the device)
+  bool ack = false;         // kByte: the receiver pulls SDA low in the ninth bit
+};
+
 // Listeners for what the board's wiring and the front ends watch.
 class BoardObserver {
  public:
@@ -59,6 +74,8 @@ class BoardObserver {
   virtual void on_port_byte(unsigned /*port*/, std::uint8_t /*byte*/, bool /*framing_error*/) {}
   // The clock tree changed.
   virtual void on_clocks(const Clocks& /*clocks*/) {}
+  // An I2C module's bus condition or byte.
+  virtual void on_i2c(const I2cBusEvent& /*event*/) {}
   // A warning the board prints once (for example a baud mismatch).
   virtual void on_warning(const std::string& /*text*/) {}
 };

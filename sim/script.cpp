@@ -166,11 +166,21 @@ void ParseInstant(const LineParser& parser, std::string_view text, ScriptCommand
   ParseTime(parser, "at", text, command);
 }
 
-bool ParseOnOff(const LineParser& parser, std::string_view led, std::string_view value) {
-  if (value != "on" && value != "off") {
-    parser.fail(std::string(led) + " must be on or off, got '" + std::string(value) + "'");
+// red=on, red=off or red=N% (a brightness, 0 to 100).
+void ParseBrightness(const LineParser& parser, std::string_view led, std::string_view value,
+                     std::optional<bool>& on, std::optional<double>& percent) {
+  if (value == "on" || value == "off") {
+    on = value == "on";
+    percent.reset();
+    return;
   }
-  return value == "on";
+  const std::string needs = std::string(led) + " must be on, off or a brightness such as 50%, got '" +
+                            std::string(value) + "'";
+  if (value.size() < 2 || value.back() != '%') parser.fail(needs);
+  const std::optional<double> number = ParseDecimal(value.substr(0, value.size() - 1));
+  if (!number || *number < 0 || *number > 100) parser.fail(needs);
+  percent = *number;
+  on.reset();
 }
 
 LedExpectation ParseLeds(LineParser& parser) {
@@ -185,9 +195,9 @@ LedExpectation ParseLeds(LineParser& parser) {
     const std::string_view key = item.substr(0, eq);
     const std::string_view value = item.substr(eq + 1);
     if (key == "red") {
-      leds.red = ParseOnOff(parser, key, value);
+      ParseBrightness(parser, key, value, leds.red, leds.red_percent);
     } else if (key == "green") {
-      leds.green = ParseOnOff(parser, key, value);
+      ParseBrightness(parser, key, value, leds.green, leds.green_percent);
     } else if (key == "display") {
       if (value.size() != 4 || value.find_first_not_of("01") != std::string_view::npos) {
         parser.fail("display needs four binary digits, bit 3 first, got '" + std::string(value) + "'");

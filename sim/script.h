@@ -14,7 +14,9 @@
 //   expect-output "TEXT" what the firmware sent since the last wait or
 //                        expect-output is exactly TEXT (nothing runs)
 //   expect-leds red=on green=off display=1010
-//                        the LEDs now (any of the three; display bit 3 first)
+//                        the LEDs now (any of the three; display bit 3 first);
+//                        red=50% green=12.5%: a brightness, within half a
+//                        percentage point (on: fully lit, off: dark)
 //   expect-fault "HardFault"
 //                        the firmware is stuck in that fault or default handler
 //                        now (FaultReport::name; a core in the loop that has
@@ -54,8 +56,12 @@
 namespace quillop::sim {
 
 struct LedExpectation {
-  std::optional<bool> red;
+  std::optional<bool> red;    // on: fully lit; off: dark
   std::optional<bool> green;
+  // red=N%, green=N%: the brightness within half a percentage point
+  // (led_brightness.h).
+  std::optional<double> red_percent;
+  std::optional<double> green_percent;
   std::optional<std::uint8_t> display;  // bit 3 is the first digit written
 };
 

@@ -1,10 +1,13 @@
 #include "sim/script_runner.h"
 #include "sim/hex.h"
+#include "sim/led_brightness.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace quillop::sim {
 namespace {
@@ -29,8 +32,8 @@ std::string OnPort(unsigned port) { return port == 0 ? "" : " on UART" + std::to
 
 }  // namespace
 
-std::string DescribeLeds(const LedState& leds) {
-  return std::string("red=") + (leds.red ? "on" : "off") + " green=" + (leds.green ? "on" : "off") +
+std::string DescribeLeds(const LedState& leds, const LedDuty& duty) {
+  return "red=" + BrightnessText(duty.red) + " green=" + BrightnessText(duty.green) +
          " display=" + Bits(leds.display);
 }
 
@@ -312,20 +315,35 @@ ScriptOutcome ScriptRunner::expect_output(const ScriptCommand& command) {
               " (they differ from byte " + std::to_string(same) + " on)"};
 }
 
+// on and off are exact (fully lit, dark); a percentage is the brightness
+// within half a percentage point.
 ScriptOutcome ScriptRunner::expect_leds(const ScriptCommand& command) const {
   const LedState leds = board_.leds();
+  const LedDuty duty = board_.led_duty();
   const LedExpectation& want = command.leds;
-  const bool ok = (!want.red || *want.red == leds.red) && (!want.green || *want.green == leds.green) &&
-                  (!want.display || *want.display == leds.display);
-  if (ok) {
+  const auto is = [](const std::optional<bool>& on, double lit) { return !on || lit == (*on ? 1.0 : 0.0); };
+  std::vector<std::string> failures;
+  if (!is(want.red, duty.red) || !is(want.green, duty.green) ||
+      (want.display && *want.display != leds.display)) {
+    std::string expected;
+    if (want.red) expected += std::string(" red=") + (*want.red ? "on" : "off");
+    if (want.green) expected += std::string(" green=") + (*want.green ? "on" : "off");
+    if (want.display) expected += " display=" + Bits(*want.display);
+    failures.push_back("expected" + expected + ", the LEDs show " + DescribeLeds(leds, duty));
+  }
+  for (const auto& [name, percent, lit] : {std::tuple{"red", want.red_percent, duty.red},
+                                           std::tuple{"green", want.green_percent, duty.green}}) {
+    if (percent && !BrightnessMatches(lit, *percent)) {
+      failures.push_back(std::string(name) + ": expected " + BrightnessInMessage(*percent / 100.0) + ", is " +
+                         BrightnessInMessage(lit));
+    }
+  }
+  if (failures.empty()) {
     return {};
   }
-  std::string expected;
-  if (want.red) expected += std::string(" red=") + (*want.red ? "on" : "off");
-  if (want.green) expected += std::string(" green=") + (*want.green ? "on" : "off");
-  if (want.display) expected += " display=" + Bits(*want.display);
-  return {ScriptOutcome::Status::kFailed,
-          where(command) + "expected" + expected + ", the LEDs show " + DescribeLeds(leds)};
+  std::string text = where(command);
+  for (std::size_t i = 0; i < failures.size(); ++i) text += (i == 0 ? "" : "; ") + failures[i];
+  return {ScriptOutcome::Status::kFailed, text};
 }
 
 ScriptOutcome ScriptRunner::expect_lcd(const ScriptCommand& command) const {

@@ -71,6 +71,8 @@ class ScriptRunner {
   LedTimeline led_timeline_;
 };
 
-std::string DescribeLeds(const LedState& leds);
+// "red=on green=50% display=1010": the LEDs as expect-leds names them
+// (led_brightness.h for the red and green LEDs' brightness).
+std::string DescribeLeds(const LedState& leds, const LedDuty& duty);
 
 }  // namespace quillop::sim

@@ -82,7 +82,7 @@ void SessionRecorder::checkpoint() {
     round_comment(received);
     script_ += "at " + std::to_string(now) + "\n";
     expect_received();
-    script_ += "expect-leds " + DescribeLeds(board_.leds()) + "\n";
+    script_ += "expect-leds " + DescribeLeds(board_.leds(), board_.led_duty()) + "\n";
   }
   any_at_ = true;
   last_at_ = now;
@@ -143,7 +143,7 @@ std::string SessionRecorder::finish() {
   script_ += "# the end of the session\n";
   script_ += "at " + std::to_string(board_.now()) + "\n";
   expect_received();
-  script_ += "expect-leds " + DescribeLeds(board_.leds()) + "\n";
+  script_ += "expect-leds " + DescribeLeds(board_.leds(), board_.led_duty()) + "\n";
   return script_;
 }
 

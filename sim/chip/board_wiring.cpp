@@ -14,7 +14,7 @@ constexpr unsigned kGreenPin = 5;  // PTD5
 BoardWiring::BoardWiring(PeripheralContext& context, const GpioModel& gpio_d,
                          const GpioModel& gpio_e, const TpmPinRouting& tpm_pins)
     : context_(context), gpio_d_(gpio_d), gpio_e_(gpio_e), tpm_pins_(tpm_pins),
-      leds_(compute()) {}
+      leds_(compute()), duty_(led_duty()) {}
 
 LedDuty BoardWiring::led_duty() const {
   return LedDuty{lit_share('E', gpio_e_, kRedPin, false), lit_share('D', gpio_d_, kGreenPin, false)};
@@ -41,10 +41,12 @@ LedState BoardWiring::compute() const {
 
 void BoardWiring::on_pin_changed() {
   const LedState next = compute();
-  if (next == leds_) {
+  const LedDuty next_duty = led_duty();
+  if (next == leds_ && next_duty == duty_) {
     return;
   }
   leds_ = next;
+  duty_ = next_duty;
   if (on_leds_changed) {
     on_leds_changed(leds_, context_.scheduler().now());
   }

@@ -29,11 +29,13 @@ class BoardWiring {
 
   const LedState& leds() const { return leds_; }
   LedDuty led_duty() const;
-  // The GPIO model of port D or E reports a pin change.
+  // The GPIO model of port D or E reports a pin change, a pin's MUX changed
+  // or a TPM channel's PWM changed.
   void on_pin_changed();
   void press_reset_button() { context_.request_chip_reset(ResetCause::kPin, "reset button"); }
 
-  // Called with the new state and the cycle stamp whenever an LED changes.
+  // Called with the new state and the cycle stamp whenever an LED changes,
+  // or the red or green LED's lit share (led_duty()) does.
   std::function<void(const LedState& leds, Cycles when)> on_leds_changed;
 
   // Lights from pin states, for one LED: lit_high says which level lights it.
@@ -48,6 +50,7 @@ class BoardWiring {
   const GpioModel& gpio_e_;
   const TpmPinRouting& tpm_pins_;
   LedState leds_;
+  LedDuty duty_;
 };
 
 }  // namespace quillop::sim

@@ -8,8 +8,8 @@ constexpr std::uint32_t kA1 = 0x0, kF = 0x1, kC1 = 0x2, kS = 0x3, kD = 0x4, kC2 
 constexpr std::uint32_t kFlt = 0x6, kRa = 0x7, kSmb = 0x8, kA2 = 0x9, kSlth = 0xA, kSltl = 0xB;
 
 // C1
-constexpr std::uint8_t kIicen = 0x80, kIicie = 0x40, kMst = 0x20, kTx = 0x10, kRsta = 0x04,
-                       kDmaen = 0x01;
+constexpr std::uint8_t kIicen = 0x80, kIicie = 0x40, kMst = 0x20, kTx = 0x10, kTxak = 0x08,
+                       kRsta = 0x04, kDmaen = 0x01;
 // S
 constexpr std::uint8_t kTcf = 0x80, kBusy = 0x20, kArbl = 0x10, kIicif = 0x02, kRxak = 0x01;
 // FLT
@@ -26,8 +26,8 @@ constexpr std::array<std::uint16_t, 64> kSclDivider = {
 constexpr unsigned kBitsPerByte = 9;  // eight data bits and the acknowledge
 }  // namespace
 
-const I2cInstance kI2c0{"I2C0", 0x40066000, 8};
-const I2cInstance kI2c1{"I2C1", 0x40067000, 9};
+const I2cInstance kI2c0{"I2C0", 0x40066000, 8, 0};
+const I2cInstance kI2c1{"I2C1", 0x40067000, 9, 1};
 
 I2cModel::I2cModel(PeripheralContext& context, const I2cInstance& instance, I2cBus& bus,
                    std::function<bool()> clock_on)
@@ -63,7 +63,21 @@ unsigned I2cModel::scl_divider() const {
 
 // ---- bus conditions
 
+void I2cModel::report(I2cBusEvent::Kind kind, std::uint8_t byte, bool from_master, bool ack) {
+  const double bus_hz = context_.clocks().bus_hz;
+  I2cBusEvent event;
+  event.kind = kind;
+  event.module = instance_.index;
+  event.when = context_.scheduler().now();
+  event.scl_seconds = bus_hz > 0 ? scl_divider() / bus_hz : 0.0;
+  event.byte = byte;
+  event.from_master = from_master;
+  event.ack = ack;
+  context_.observer().on_i2c(event);
+}
+
 void I2cModel::start_condition() {
+  report(busy_ ? I2cBusEvent::Kind::kRepeatedStart : I2cBusEvent::Kind::kStart);
   busy_ = true;
   expect_address_ = true;
 }
@@ -74,6 +88,7 @@ void I2cModel::stop_condition() {
   }
   idle_bus();
   flt_ |= kStopf;
+  report(I2cBusEvent::Kind::kStop);
 }
 
 void I2cModel::idle_bus() {
@@ -100,17 +115,18 @@ void I2cModel::lose_arbitration() {
 
 // ---- byte transfers
 
-void I2cModel::start_transfer() {
+bool I2cModel::start_transfer() {
   const double bus_hz = context_.clocks().bus_hz;
   tcf_ = false;
   dma_pending_ = false;
   if (bus_hz <= 0) {
-    return;  // no clock: the byte never completes
+    return false;  // no clock: the byte never completes
   }
   const double core_per_bus = context_.clocks().core_hz / bus_hz;
   const double cycles = kBitsPerByte * scl_divider() * core_per_bus;
   const Cycles when = context_.scheduler().now() + static_cast<Cycles>(cycles + 0.999999);
   transfer_end_ = context_.scheduler().schedule(when, [this] { transfer_done(); });
+  return true;
 }
 
 void I2cModel::transfer_done() {
@@ -143,7 +159,9 @@ void I2cModel::write_data(std::uint8_t value) {
   } else {
     pending_ack_ = addressed_ != nullptr && !master_reads_ && addressed_->write(value);
   }
-  start_transfer();
+  if (start_transfer()) {
+    report(I2cBusEvent::Kind::kByte, value, true, pending_ack_);
+  }
 }
 
 // Reading D in master receive mode starts the next byte; the value read is
@@ -155,7 +173,9 @@ std::uint8_t I2cModel::read_data() {
   if (master_receive && transfer_end_ == 0) {
     transmitting_ = false;
     pending_byte_ = addressed_ != nullptr && master_reads_ ? addressed_->read() : 0xFF;
-    start_transfer();
+    if (start_transfer()) {
+      report(I2cBusEvent::Kind::kByte, pending_byte_, false, (c1_ & kTxak) == 0);
+    }
   }
   update();
   return value;

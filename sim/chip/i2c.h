@@ -25,6 +25,9 @@
 //  - The interrupt line: IICIE & (IICIF | STOPIE & STOPF). DMA request:
 //    DMAEN and a byte transfer completed, until D is next read or written.
 //  - A1, C2, RA, SMB, A2 (reset 0xC2), SLTH, SLTL stored.
+//  - The observer hears of each START, repeated START, STOP and byte (with
+//    its acknowledge: the device's for a byte sent, TXAK's as the byte
+//    starts for one received) at the instant it begins, with the SCL period.
 // Not modelled: slave mode (address match, IAAS, SRW, general call, range
 // address, SMBus timeouts), 10-bit addresses, other masters on the bus (so
 // arbitration is lost only by a misplaced RSTA), wake-up, clock stretching,
@@ -47,6 +50,7 @@ struct I2cInstance {
   const char* name;  // "I2C0"
   std::uint32_t base;
   unsigned irq;
+  unsigned index;    // 0: I2C0
 };
 
 extern const I2cInstance kI2c0;
@@ -81,10 +85,12 @@ class I2cModel final : public Peripheral {
   void write_c1(std::uint8_t value);
   std::uint8_t read_data();
   void write_data(std::uint8_t value);
+  void report(I2cBusEvent::Kind kind, std::uint8_t byte = 0, bool from_master = true, bool ack = false);
   void start_condition();
   void stop_condition();
   void lose_arbitration();
-  void start_transfer();
+  // False when no bus clock runs: the byte never completes.
+  bool start_transfer();
   void transfer_done();
   void idle_bus();
   void update();

@@ -110,6 +110,10 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
       wiring_.on_pin_changed();
     };
   }
+  // The red and green LEDs' lit share follows TPM0's PWMs.
+  tpms_[0].on_pwm_changed = [this](unsigned /*channel*/, const std::optional<PwmShape>& /*shape*/) {
+    wiring_.on_pin_changed();
+  };
   wire_adc_triggers();
   list_ = {&sim_,      &osc0_,     &mcg_,      &ports_[0], &ports_[1], &ports_[2],
            &ports_[3], &ports_[4], &gpios_[0], &gpios_[1], &gpios_[2], &gpios_[3],
@@ -286,6 +290,8 @@ bool Kl46zPeripherals::transmit_complete(unsigned port) const {
 // A pin's MUX or outside level: its GPIO's view and the LPTMR's pulse inputs.
 void Kl46zPeripherals::pin_changed(std::size_t port, unsigned pin) {
   gpios_[port].on_mux_changed(pin);
+  // A MUX can hand an LED's pin between GPIO and a TPM channel at one level.
+  wiring_.on_pin_changed();
   lptmr_.on_pin_changed(ports_[port].port(), pin);
   power_.on_pin_level(ports_[port].port(), pin, ports_[port].input_level(pin));
   sensor_lines_.on_mux_changed(ports_[port].port(), pin);

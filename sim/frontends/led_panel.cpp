@@ -1,5 +1,6 @@
 #include "sim/frontends/led_panel.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace quillop::sim {
@@ -25,6 +26,23 @@ std::string lamp(bool lit, std::string_view colour, const PanelStyle& style) {
   return std::string(lit ? colour : kDim) + std::string(glyph) + std::string(kReset);
 }
 
+// A lamp lit part of the time (a PWM): half filled.
+std::string lamp(double duty, std::string_view colour, const PanelStyle& style) {
+  if (duty <= 0.0 || duty >= 1.0) return lamp(duty >= 1.0, colour, style);
+  const std::string_view glyph = style.unicode ? "\u25d0" : "o";
+  if (style.look != PanelLook::kColour) return std::string(glyph);
+  return std::string(colour) + std::string(glyph) + std::string(kReset);
+}
+
+// "on", "off" or the whole percent, 1..99 for a lamp that is neither: as
+// wide as "off", so the panel keeps its width.
+std::string brightness(double duty) {
+  if (duty >= 1.0) return "on";
+  if (duty <= 0.0) return "off";
+  const long percent = std::lround(duty * 100.0);
+  return std::to_string(percent < 1 ? 1 : percent > 99 ? 99 : percent) + "%";
+}
+
 }  // namespace
 
 PanelStyle choose_panel_style(bool is_terminal, const char* term, const char* no_color, const char* lc_all,
@@ -43,11 +61,11 @@ PanelStyle choose_panel_style(bool is_terminal, const char* term, const char* no
   return style;
 }
 
-std::string plain_panel(const LedState& leds) {
+std::string plain_panel(const LedState& leds, const LedDuty& duty) {
   std::string out = "[R:";
-  out += leds.red ? "on" : "off";
+  out += brightness(duty.red);
   out += " G:";
-  out += leds.green ? "on" : "off";
+  out += brightness(duty.green);
   out += ' ';
   for (int bit = 3; bit >= 0; --bit) out += ((leds.display >> bit) & 1U) != 0 ? '1' : '0';
   out += ']';
@@ -68,18 +86,19 @@ std::string parts_text(std::string_view lcd, bool sw1, bool sw3) {
   return out;
 }
 
-std::string render_panel(const LedState& leds, const PanelStyle& style, std::string_view hint) {
-  if (style.look == PanelLook::kPlainText) return plain_panel(leds);
+std::string render_panel(const LedState& leds, const LedDuty& duty, const PanelStyle& style,
+                         std::string_view hint) {
+  if (style.look == PanelLook::kPlainText) return plain_panel(leds, duty);
   std::string out = " red ";
-  out += lamp(leds.red, kRed, style);
+  out += lamp(duty.red, kRed, style);
   out += "  green ";
-  out += lamp(leds.green, kGreen, style);
+  out += lamp(duty.green, kGreen, style);
   out += "  display ";
   for (int bit = 3; bit >= 0; --bit) out += lamp(((leds.display >> bit) & 1U) != 0, kAmber, style);
   // The lamps alone say it in colour; the text form is for those who
   // cannot tell the glyphs apart (and for screen readers).
   out += "  ";
-  out += plain_panel(leds);
+  out += plain_panel(leds, duty);
   if (!hint.empty()) {
     out += "   ";
     out += hint;

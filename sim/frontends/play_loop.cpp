@@ -168,7 +168,7 @@ bool PlayLoop::set_up() {
     write_all(STDOUT_FILENO, "quillop-board: " + name + ", " + uart_name(*stdio_port_) + " " +
                                  baud_text(*stdio_port_) +
                                  " 8N1. Ctrl-] q quits, Ctrl-] r resets, Ctrl-] 1 and 3 press SW1 and SW3.\r\n");
-    status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    status_->open(terminal_rows(STDOUT_FILENO), board_.leds(), board_.led_duty());
     raw_->set_teardown(status_->teardown());
   }
   if (options_.gdb_port) {
@@ -228,7 +228,7 @@ bool PlayLoop::open_pty() {
   if (!interactive_ && ::isatty(STDOUT_FILENO) != 0) {
     status_ = std::make_unique<StatusLine>(style_from_environment(STDOUT_FILENO), "Ctrl-C quits",
                                            [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
-    status_->open(terminal_rows(STDOUT_FILENO), board_.leds());
+    status_->open(terminal_rows(STDOUT_FILENO), board_.leds(), board_.led_duty());
   }
   return true;
 }
@@ -487,7 +487,7 @@ int PlayLoop::run() {
     if (status_) {
       status_->show_parts(
           parts_text(board_.lcd_text(), board_.pressed(Button::kSw1), board_.pressed(Button::kSw3)));
-      status_->show(board_.leds());
+      status_->show(board_.leds(), board_.led_duty());
     }
     if (recorders_ != nullptr) recorders_->flush();
   }

@@ -39,6 +39,7 @@ std::unique_ptr<Recorders> Recorders::attach(Board& board, const FrontendOptions
       return nullptr;
     }
     recorders->vcd_.emplace(recorders->vcd_file_, board.clocks().core_hz, [&board] { return board.now(); });
+    recorders->vcd_->set_change_clock([&board] { return board.model_now(); });
     board.add_observer(*recorders->vcd_);
   }
   for (unsigned port = 1; port < Board::kSerialPorts; ++port) {

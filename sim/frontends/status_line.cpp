@@ -17,10 +17,11 @@ std::string move_to_row(unsigned row) { return "\x1b[" + std::to_string(row) + "
 StatusLine::StatusLine(PanelStyle style, std::string hint, Writer write)
     : style_(style), hint_(std::move(hint)), write_(std::move(write)) {}
 
-void StatusLine::open(unsigned rows, const LedState& leds) {
+void StatusLine::open(unsigned rows, const LedState& leds, const LedDuty& duty) {
   rows_ = rows;
   open_ = true;
   latest_ = leds;
+  latest_duty_ = duty;
   if (uses_cursor_control()) {
     // A new line first, so that the row the region takes from the dialogue
     // is an empty one; then back up into the region.
@@ -28,7 +29,7 @@ void StatusLine::open(unsigned rows, const LedState& leds) {
     set_region();
     write_("\x1b[1A");
   }
-  show(leds, true);
+  show(leds, duty, true);
 }
 
 void StatusLine::set_region() {
@@ -49,17 +50,19 @@ void StatusLine::resize(unsigned rows) {
 void StatusLine::show_parts(const std::string& parts) {
   if (parts == parts_) return;
   parts_ = parts;
-  show(latest_, true);
+  show(latest_, latest_duty_, true);
 }
 
 std::string StatusLine::plain_line() const {
-  return plain_panel(latest_) + (parts_.empty() ? "" : " " + parts_) + "\r\n";
+  return plain_panel(latest_, latest_duty_) + (parts_.empty() ? "" : " " + parts_) + "\r\n";
 }
 
-void StatusLine::show(const LedState& leds, bool force) {
+void StatusLine::show(const LedState& leds, const LedDuty& duty, bool force) {
   latest_ = leds;
-  if (!open_ || (!force && shown_ == leds)) return;
-  shown_ = leds;
+  latest_duty_ = duty;
+  std::string panel = plain_panel(leds, duty);
+  if (!open_ || (!force && shown_ == panel)) return;
+  shown_ = std::move(panel);
   if (uses_cursor_control()) {
     draw();
   } else if (at_line_start_) {
@@ -72,7 +75,7 @@ void StatusLine::show(const LedState& leds, bool force) {
 
 void StatusLine::draw() {
   write_(std::string(kSaveCursor) + move_to_row(rows_) + std::string(kClearLine) +
-         render_panel(latest_, style_, parts_.empty() ? hint_ : parts_) + std::string(kRestoreCursor));
+         render_panel(latest_, latest_duty_, style_, parts_.empty() ? hint_ : parts_) + std::string(kRestoreCursor));
 }
 
 void StatusLine::dialogue(std::string_view bytes) {

@@ -24,11 +24,14 @@ class StatusLine {
   StatusLine(PanelStyle style, std::string hint, Writer write);
 
   // Reserves the bottom line of a terminal `rows` high and draws the panel.
-  void open(unsigned rows, const LedState& leds);
+  void open(unsigned rows, const LedState& leds, const LedDuty& duty);
+  void open(unsigned rows, const LedState& leds) { open(rows, leds, steady_duty(leds)); }
   // The terminal changed size.
   void resize(unsigned rows);
-  // Draws the panel again if the LEDs changed (or if `force`).
-  void show(const LedState& leds, bool force = false);
+  // Draws the panel again if what it shows of the LEDs changed (or if
+  // `force`): a PWM's edges change nothing there, its duty does.
+  void show(const LedState& leds, const LedDuty& duty, bool force = false);
+  void show(const LedState& leds, bool force = false) { show(leds, steady_duty(leds), force); }
   // What the LCD and the buttons show (parts_text); while not empty it
   // takes the hint's place. Redraws if it changed.
   void show_parts(const std::string& parts);
@@ -57,8 +60,9 @@ class StatusLine {
   Writer write_;
   unsigned rows_ = 0;
   bool open_ = false;
-  std::optional<LedState> shown_;
+  std::optional<std::string> shown_;  // plain_panel() of what was drawn
   LedState latest_{};
+  LedDuty latest_duty_{};
   bool at_line_start_ = true;
   bool plain_pending_ = false;
 };

@@ -1,6 +1,7 @@
 #include "sim/frontends/vcd_recorder.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace quillop::sim {
@@ -17,6 +18,8 @@ const std::array<VcdWriter::Signal, VcdRecorder::kCount> kSignals = {{
     {"PTA2_UART0_TX", '1'},
     {"PTC3_SW1", 'z'},
     {"PTC12_SW3", 'z'},
+    {"PTE24_I2C0_SCL", '1'},
+    {"PTE25_I2C0_SDA", '1'},
 }};
 
 constexpr const char* kComment =
@@ -24,7 +27,8 @@ constexpr const char* kComment =
     "(PTE17, PTE19) light at 0; display bits 3 and 2 (PTE3, PTE6) light at 1.\n"
     "z: the pin is not yet an output. UART0 is 8N1, idle high.\n"
     "Buttons SW1 (PTC3) and SW3 (PTC12) read 0 while pressed, 1 when released\n"
-    "with the pull-up on; z until the pin first reads a level.";
+    "with the pull-up on; z until the pin first reads a level.\n"
+    "I2C0 SCL (PTE24) and SDA (PTE25), the sensors' bus: idle high, bit by bit at I2C0_F's rate.";
 
 // The UART line is computed a frame at a time, so its changes can be up to
 // a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;
@@ -34,7 +38,14 @@ constexpr double kHoldSeconds = 0.05;
 }  // namespace
 
 VcdRecorder::VcdRecorder(std::ostream& out, double core_hz, std::function<Cycles()> now)
-    : clock_(core_hz), writer_(out, "kl46z", kSignals, kComment), now_(std::move(now)) {}
+    : clock_(core_hz),
+      writer_(out, "kl46z", kSignals, kComment),
+      now_(std::move(now)),
+      change_time_(now_),
+      i2c0_([this](double time_ns, bool scl, bool level) {
+        writer_.change(static_cast<std::uint64_t>(std::llround(time_ns)), scl ? kI2c0Scl : kI2c0Sda,
+                       level ? '1' : '0');
+      }) {}
 
 std::optional<std::size_t> VcdRecorder::led_signal(char port, unsigned pin) {
   if (port == 'E' && pin == 29) return kRed;
@@ -48,19 +59,26 @@ std::optional<std::size_t> VcdRecorder::led_signal(char port, unsigned pin) {
 
 void VcdRecorder::on_pin(char port, unsigned pin, bool level, bool output) {
   if (port == 'C' && (pin == 3 || pin == 12)) {
-    writer_.change(clock_.nanoseconds(now_()), pin == 3 ? kSw1 : kSw3, level ? '1' : '0');
+    writer_.change(clock_.nanoseconds(change_time_()), pin == 3 ? kSw1 : kSw3, level ? '1' : '0');
     return;
   }
   const auto signal = led_signal(port, pin);
   if (!signal) return;
-  writer_.change(clock_.nanoseconds(now_()), *signal, output ? (level ? '1' : '0') : 'z');
+  writer_.change(clock_.nanoseconds(change_time_()), *signal, output ? (level ? '1' : '0') : 'z');
+}
+
+void VcdRecorder::on_i2c(const I2cBusEvent& event) {
+  if (event.module != 0) return;
+  i2c0_.add(event, clock_.seconds(event.when) * 1e9);
 }
 
 void VcdRecorder::on_uart_line(Cycles when, bool tx, bool level) {
   writer_.change(clock_.nanoseconds(when), tx ? kTx : kRx, level ? '1' : '0');
 }
 
-void VcdRecorder::on_clocks(const Clocks& clocks) { clock_.set_rate(now_(), clocks.core_hz); }
+// The clock changes at the register write that changed it, as the board
+// counts its seconds.
+void VcdRecorder::on_clocks(const Clocks& clocks) { clock_.set_rate(change_time_(), clocks.core_hz); }
 
 void VcdRecorder::flush() {
   const double settled = clock_.seconds(now_()) - kHoldSeconds;

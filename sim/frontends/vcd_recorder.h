@@ -8,7 +8,12 @@
 // the terminal) and UART0_TX (PTA2, to it) idle high (mark) and carry
 // every frame bit by bit at the line's timing. A button's pin (PTC3, PTC12)
 // reads 0 while pressed and 1 released with its pull-up on; it shows 'z'
-// until its level first differs from a floating pin's.
+// until its level first differs from a floating pin's. I2C0's SCL (PTE24)
+// and SDA (PTE25), the sensors' bus, idle high and carry each START,
+// byte, acknowledge, repeated START and STOP bit by bit at the SCL rate
+// I2C0_F sets (I2cWaveform), as the master and the sensors drive them.
+// A TPM channel that drives an LED's pin (the red and green LEDs' PWMs)
+// shows on that pin's signal.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,7 @@
 #include <optional>
 
 #include "sim/frontends/cycle_clock.h"
+#include "sim/frontends/i2c_waveform.h"
 #include "sim/frontends/vcd_writer.h"
 #include "sim/peripheral.h"
 
@@ -30,11 +36,18 @@ class VcdRecorder : public BoardObserver {
 
   // The order of the signals in the dump, also their indices.
   enum SignalIndex : std::size_t { kRed, kGreen, kDisplay3, kDisplay2, kDisplay1, kDisplay0, kRx, kTx,
-                             kSw1, kSw3, kCount };
+                             kSw1, kSw3, kI2c0Scl, kI2c0Sda, kCount };
 
   void on_pin(char port, unsigned pin, bool level, bool output) override;
   void on_uart_line(Cycles when, bool tx, bool level) override;
   void on_clocks(const Clocks& clocks) override;
+  void on_i2c(const I2cBusEvent& event) override;
+
+  // The cycle stamp of a pin's or the clock's change while the observer
+  // hears of it: the instant the model made it (an event's own stamp, a
+  // register access's), which can lie behind `now` while the core runs
+  // ahead. `now` unless set.
+  void set_change_clock(std::function<Cycles()> change_time) { change_time_ = std::move(change_time); }
 
   // Writes the changes that are final: those older than a UART frame.
   void flush();
@@ -47,6 +60,8 @@ class VcdRecorder : public BoardObserver {
   CycleClock clock_;
   VcdWriter writer_;
   std::function<Cycles()> now_;
+  std::function<Cycles()> change_time_;
+  I2cWaveform i2c0_;
 };
 
 }  // namespace quillop::sim

@@ -3,7 +3,10 @@
  * 1464 x 32.768 kHz (DMX32, mid range) or 1 for PEE (8 MHz crystal, PLL 96
  * MHz, core 48 MHz, TPM from MCGPLLCLK/2). Then MOD = tpm_mod, C2V = tpm_cnv,
  * C5V = tpm_cnv_green (high-true pulses), TOIE on: the TPM0 handler clears TOF and counts in
- * `overflows`; the main loop sleeps in WFI. */
+ * `overflows`; the main loop sleeps in WFI, or with tpm_busy = 1 keeps the core running (a count
+ * in r0), so that the TPM's events fall inside blocks of instructions. Built with PWM_FIXED
+ * (pwm.elf), it sets them itself: PEE, MOD = 47999, C2V = 24000, C5V = 36000, asleep: the red
+ * LED lit 50 % and the green one 25 % of each 1 ms period. */
         .syntax unified
         .cpu cortex-m0plus
         .thumb
@@ -11,8 +14,9 @@
 
         .section .noinit, "aw", %nobits
         .align 2
-        .global tpm_clock, tpm_mod, tpm_cnv, tpm_cnv_green
+        .global tpm_clock, tpm_mod, tpm_cnv, tpm_cnv_green, tpm_busy
 tpm_clock: .space 4
+tpm_busy:  .space 4
 tpm_mod:   .space 4
 tpm_cnv:   .space 4
 tpm_cnv_green: .space 4
@@ -26,6 +30,23 @@ overflows: .space 4
         .thumb_func
         .global image_main
 image_main:
+#if PWM_FIXED
+        ldr r0, =tpm_clock
+        movs r1, #1
+        str r1, [r0]
+        ldr r0, =tpm_mod
+        ldr r1, =47999
+        str r1, [r0]
+        ldr r0, =tpm_cnv
+        ldr r1, =24000
+        str r1, [r0]
+        ldr r0, =tpm_cnv_green
+        ldr r1, =36000
+        str r1, [r0]
+        ldr r0, =tpm_busy
+        movs r1, #0
+        str r1, [r0]
+#endif
         ldr r0, =tpm_clock
         ldr r0, [r0]
         cmp r0, #0
@@ -60,10 +81,17 @@ image_main:
         ldr r0, =NVIC_ISER
         ldr r1, =1 << IRQ_TPM0
         str r1, [r0]
+        ldr r0, =tpm_busy
+        ldr r0, [r0]
+        cmp r0, #1
+        beq busy_loop
         .global sleep_loop
 sleep_loop:
         wfi
         b sleep_loop
+busy_loop:
+        adds r0, #1
+        b busy_loop
         .pool
 
 /* FEI: DMX32 = 1, DRST_DRS = 01 gives 47.972352 MHz; the TPM on MCGFLLCLK. */

@@ -328,7 +328,7 @@ TEST_F(CliTest, ScriptErrorsNameTheLine) {
   const std::string bad = file("bad.script", "wait \"Welcome\"\n\nexpect-leds red=maybe\n");
   const Result syntax = run("--script " + bad + " " + firmware());
   EXPECT_EQ(syntax.status, 2);
-  EXPECT_NE(syntax.output.find(bad + ":3: red must be on or off"), std::string::npos) << syntax.output;
+  EXPECT_NE(syntax.output.find(bad + ":3: red must be on, off or a brightness such as 50%"), std::string::npos) << syntax.output;
   EXPECT_EQ(syntax.output.find("Welcome"), std::string::npos) << "nothing may run";
 
   const Result missing = run("--script " + (dir_ / "none.script").string() + " " + firmware());

@@ -66,6 +66,28 @@ TEST(ScriptTest, ExpectLedsTakesAnySubset) {
   EXPECT_EQ(some[0].leds.display, 1);
 }
 
+// A percentage is a brightness, a separate expectation from on and off;
+// the last word for an LED counts.
+TEST(ScriptTest, ExpectLedsTakesABrightnessInPercent) {
+  const auto commands =
+      ParseScript("expect-leds red=50% green=12.5%\nexpect-leds red=0% green=100% display=0000\n"
+                  "expect-leds red=on red=25% green=75% green=off\n", "s");
+  ASSERT_EQ(commands.size(), 3U);
+  const LedExpectation& first = commands[0].leds;
+  EXPECT_EQ(first.red_percent, 50.0);
+  EXPECT_EQ(first.green_percent, 12.5);
+  EXPECT_FALSE(first.red.has_value());
+  EXPECT_FALSE(first.green.has_value());
+  EXPECT_FALSE(first.display.has_value());
+  EXPECT_EQ(commands[1].leds.red_percent, 0.0);
+  EXPECT_EQ(commands[1].leds.green_percent, 100.0);
+  const LedExpectation& last = commands[2].leds;
+  EXPECT_EQ(last.red_percent, 25.0);
+  EXPECT_FALSE(last.red.has_value());
+  EXPECT_EQ(last.green, false);
+  EXPECT_FALSE(last.green_percent.has_value());
+}
+
 TEST(ScriptTest, PressAndReleaseNameTheirButton) {
   const auto commands = ParseScript("press SW1\nrelease SW1\npress SW3 # hold\nrelease SW3\n", "s");
   ASSERT_EQ(commands.size(), 4U);
@@ -201,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect-fault \"\"", "expect-fault needs the handler's name, such as \"HardFault\""},
         BadLine{"\"x\"", "a string on its own line continues a wait, send or expect-output"},
         BadLine{"expect-leds", "needs red="},
-        BadLine{"expect-leds red=dim", "red must be on or off"},
+        BadLine{"expect-leds red=dim", "red must be on, off or a brightness such as 50%"},
+        BadLine{"expect-leds green=101%", "green must be on, off or a brightness such as 50%, got '101%'"},
+        BadLine{"expect-leds red=%", "red must be on, off or a brightness"},
+        BadLine{"expect-leds red=-1%", "red must be on, off or a brightness"},
+        BadLine{"expect-leds red=50", "red must be on, off or a brightness"},
         BadLine{"expect-leds display=101", "four binary digits"},
         BadLine{"expect-leds display=10a1", "four binary digits"},
         BadLine{"expect-leds blue=on", "unknown LED 'blue'"},

@@ -65,6 +65,30 @@ TEST(PlainPanel, ShowsRedGreenAndTheDisplayFromBit3ToBit0) {
   }
 }
 
+// A PWM-lit LED shows its brightness in whole percent, as wide as "off",
+// never rounded to 0 or 100.
+TEST(PlainPanel, ShowsAPwmLitLedsBrightness) {
+  struct Case {
+    LedDuty duty;
+    const char* text;
+  };
+  for (const Case& c : {Case{{0.5, 0.0}, "[R:50% G:off 0000]"}, Case{{1.0, 0.25}, "[R:on G:25% 0000]"},
+                        Case{{0.004, 0.996}, "[R:1% G:99% 0000]"}, Case{{0.125, 0.333}, "[R:13% G:33% 0000]"}}) {
+    EXPECT_EQ(plain_panel({}, c.duty), c.text);
+  }
+}
+
+TEST(RenderPanel, APwmLitLampIsHalfFilledAndFits) {
+  const LedDuty part{0.5, 0.3333};
+  const std::string colour = render_panel({}, part, {PanelLook::kColour, true}, kEscapeHint);
+  EXPECT_NE(colour.find("\x1b[1;31m\u25d0"), std::string::npos) << colour;  // red, half filled
+  EXPECT_NE(colour.find("\x1b[1;32m\u25d0"), std::string::npos) << colour;
+  EXPECT_NE(colour.find("[R:50% G:33% 0000]"), std::string::npos) << colour;
+  EXPECT_LE(screen_width(colour), 79U) << colour;
+  const std::string ascii = render_panel({}, part, {PanelLook::kMonochrome, false}, kEscapeHint);
+  EXPECT_NE(ascii.find("red o  green o"), std::string::npos) << ascii;
+}
+
 TEST(RenderPanel, EveryLookFitsAnEightyColumnLineForEveryState) {
   for (const PanelLook look : {PanelLook::kColour, PanelLook::kMonochrome, PanelLook::kPlainText}) {
     for (const bool unicode : {false, true}) {

@@ -36,6 +36,19 @@ TEST_F(StatusLineFixture, RedrawsOnlyWhenTheLedsChange) {
   EXPECT_EQ(screen, "Press any key to start the round ");  // the dialogue passes untouched
 }
 
+// A PWM flips its pin at every edge; the panel changes only with its duty.
+TEST_F(StatusLineFixture, APwmsEdgesDoNotRedrawItsDutyDoes) {
+  StatusLine line = make(PanelLook::kColour);
+  line.open(24, {}, {0.5, 0.0});
+  EXPECT_NE(screen.find("[R:50% G:off 0000]"), std::string::npos) << screen;
+  screen.clear();
+  line.show({true, false, 0}, {0.5, 0.0});
+  line.show({false, false, 0}, {0.5, 0.0});
+  EXPECT_EQ(screen, "");
+  line.show({true, false, 0}, {0.75, 0.0});
+  EXPECT_NE(screen.find("[R:75% G:off 0000]"), std::string::npos) << screen;
+}
+
 // The LCD and the held buttons take the hint's place while they show anything.
 TEST_F(StatusLineFixture, PartsReplaceTheHintWhileTheyShow) {
   StatusLine line = make(PanelLook::kColour);

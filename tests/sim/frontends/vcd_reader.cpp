@@ -1,5 +1,7 @@
 #include "tests/sim/frontends/vcd_reader.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace quillop::test {
@@ -83,6 +85,59 @@ UartDecode decode_uart(const std::vector<VcdChange>& line, double bit_time) {
       out.bytes.push_back(static_cast<char>(byte));
     }
     ready = t + 9.5 * bit_time;
+  }
+  return out;
+}
+
+I2cDecode decode_i2c(const std::vector<VcdChange>& scl, const std::vector<VcdChange>& sda) {
+  // Both lines' changes in time order (SCL first at a tie), the first
+  // entries being the initial values.
+  struct Edge {
+    std::uint64_t time;
+    bool is_scl;
+    char value;
+  };
+  std::vector<Edge> edges(scl.size() + sda.size());
+  const auto scl_end = std::transform(scl.begin(), scl.end(), edges.begin(),
+                                      [](const VcdChange& c) { return Edge{c.time, true, c.value}; });
+  std::transform(sda.begin(), sda.end(), scl_end, [](const VcdChange& c) { return Edge{c.time, false, c.value}; });
+  std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.time < b.time; });
+  I2cDecode out;
+  char scl_level = '1';
+  char sda_level = '1';
+  bool in_transfer = false;
+  unsigned bits = 0;
+  unsigned value = 0;
+  for (const Edge& edge : edges) {
+    if (edge.is_scl) {
+      const bool rising = scl_level == '0' && edge.value == '1';
+      scl_level = edge.value;
+      if (!rising || !in_transfer) continue;
+      out.scl_rises.push_back(edge.time);
+      value = (value << 1) | (sda_level == '1' ? 1U : 0U);
+      if (++bits == 9) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X %c", value >> 1, (value & 1U) != 0 ? 'N' : 'A');
+        out.items.emplace_back(text);
+        bits = 0;
+        value = 0;
+      }
+      continue;
+    }
+    const char was = sda_level;
+    sda_level = edge.value;
+    if (scl_level != '1' || was == edge.value) continue;
+    // The clock pulses of a byte cut short were no bits.
+    out.scl_rises.resize(out.scl_rises.size() - bits);
+    if (edge.value == '0') {
+      out.items.emplace_back(in_transfer ? "Sr" : "S");
+      in_transfer = true;
+    } else if (in_transfer) {
+      out.items.emplace_back("P");
+      in_transfer = false;
+    }
+    bits = 0;
+    value = 0;
   }
   return out;
 }

@@ -37,4 +37,16 @@ struct UartDecode {
 };
 UartDecode decode_uart(const std::vector<VcdChange>& line, double bit_time);
 
+// Decodes an I2C bus from its SCL and SDA changes as a protocol decoder
+// does: SDA falling while SCL is high is a START ("S", or "Sr" inside a
+// transfer), SDA rising while SCL is high a STOP ("P"); SDA is sampled at
+// each rising edge of SCL, nine bits making a byte and its acknowledge
+// ("3A A", "1A N", hexadecimal, A for SDA low). The times of the SCL
+// rising edges that clocked those bits.
+struct I2cDecode {
+  std::vector<std::string> items;
+  std::vector<std::uint64_t> scl_rises;
+};
+I2cDecode decode_i2c(const std::vector<VcdChange>& scl, const std::vector<VcdChange>& sda);
+
 }  // namespace quillop::test

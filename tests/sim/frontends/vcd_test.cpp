@@ -97,9 +97,12 @@ TEST_F(RecorderFixture, DeclaresTheSixLedPinsBothUartLinesAndTheButtons) {
   EXPECT_EQ(file.names, (std::vector<std::string>{"PTE29_red", "PTD5_green", "PTE3_display_bit3",
                                                   "PTE6_display_bit2", "PTE17_display_bit1",
                                                   "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
-                                                  "PTC3_SW1", "PTC12_SW3"}));
+                                                  "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL",
+                                                  "PTE25_I2C0_SDA"}));
   EXPECT_EQ(file.changes.at("PTE29_red").front().value, 'z');  // not an output until the firmware says
   EXPECT_EQ(file.changes.at("PTA2_UART0_TX").front().value, '1');  // idle line
+  EXPECT_EQ(file.changes.at("PTE24_I2C0_SCL").front().value, '1');  // pulled up
+  EXPECT_EQ(file.changes.at("PTE25_I2C0_SDA").front().value, '1');
 }
 
 TEST_F(RecorderFixture, TxLineDecodesBackToTheBytesSentWhileLedsChangeBetween) {
@@ -172,6 +175,78 @@ TEST(UartDecoder, BadStopBitIsAFramingErrorNotAByte) {
   const test::UartDecode tx = test::decode_uart(test::parse_vcd(out.str()).changes.at("PTA2_UART0_TX"), kBitNs);
   EXPECT_EQ(tx.bytes, "B");
   EXPECT_EQ(tx.framing_errors, 1U);
+}
+
+}  // namespace
+}  // namespace quillop::sim
+
+namespace quillop::sim {
+namespace {
+
+struct I2cEdge {
+  double time_ns;
+  bool scl;
+  bool level;
+  bool operator==(const I2cEdge&) const = default;
+};
+
+I2cBusEvent I2cAt(I2cBusEvent::Kind kind, std::uint8_t byte = 0, bool ack = false) {
+  I2cBusEvent event;
+  event.kind = kind;
+  event.scl_seconds = 1e-6;  // T = 1000 ns
+  event.byte = byte;
+  event.ack = ack;
+  return event;
+}
+
+// I2C: data changes only while SCL is low, START and STOP are SDA's edges
+// while SCL is high. A STOP that comes before the byte's nine clocks are
+// out waits for them.
+TEST(I2cWaveform, StartByteAndALateStopEdgeByEdge) {
+  std::vector<I2cEdge> edges;
+  I2cWaveform wave([&](double t, bool scl, bool level) { edges.push_back({t, scl, level}); });
+  wave.add(I2cAt(I2cBusEvent::Kind::kStart), 0);
+  wave.add(I2cAt(I2cBusEvent::Kind::kByte, 0x80, true), 100);  // 1, seven 0s, ACK
+  wave.add(I2cAt(I2cBusEvent::Kind::kStop), 5000);
+  std::vector<I2cEdge> want = {{0, false, false}};
+  for (unsigned bit = 0; bit < 9; ++bit) {
+    const double cell = 100 + 1000.0 * bit;
+    want.push_back({cell, true, false});
+    if (bit == 0) want.push_back({cell + 250, false, true});
+    if (bit == 1) want.push_back({cell + 250, false, false});
+    want.push_back({cell + 500, true, true});
+  }
+  want.push_back({9100, true, false});  // after the ACK SCL stays low
+  want.push_back({9350, true, true});   // the STOP, where the byte ended: SDA is already low
+  want.push_back({9600, false, true});
+  EXPECT_EQ(edges, want);
+}
+
+// A repeated START releases SDA, then SCL, then pulls SDA low; a STOP
+// straight after a START (SCL never fell) is SDA rising alone. Decoded as
+// a logic analyser's I2C decoder reads them; an address nobody answers
+// reads as NAK.
+TEST(I2cWaveform, RepeatedStartAndAnEmptyTransferDecode) {
+  std::vector<test::VcdChange> scl{{0, '1'}};
+  std::vector<test::VcdChange> sda{{0, '1'}};
+  I2cWaveform wave([&](double t, bool is_scl, bool level) {
+    (is_scl ? scl : sda).push_back({static_cast<std::uint64_t>(t), level ? '1' : '0'});
+  });
+  wave.add(I2cAt(I2cBusEvent::Kind::kStart), 0);
+  wave.add(I2cAt(I2cBusEvent::Kind::kByte, 0x3A, true), 10);
+  wave.add(I2cAt(I2cBusEvent::Kind::kRepeatedStart), 12000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kByte, 0x3B, true), 12100);  // waits for the repeated START
+  wave.add(I2cAt(I2cBusEvent::Kind::kByte, 0x1A, false), 30000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kStop), 40000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kStart), 50000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kByte, 0x74, false), 50010);
+  wave.add(I2cAt(I2cBusEvent::Kind::kStop), 60000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kStart), 70000);
+  wave.add(I2cAt(I2cBusEvent::Kind::kStop), 70100);
+  const test::I2cDecode bus = test::decode_i2c(scl, sda);
+  EXPECT_EQ(bus.items, (std::vector<std::string>{"S", "3A A", "Sr", "3B A", "1A N", "P", "S", "74 N", "P", "S",
+                                                 "P"}));
+  EXPECT_EQ(bus.scl_rises.at(9), 12000U + 750 + 500) << "the address after the repeated START's 750 ns";
 }
 
 }  // namespace
