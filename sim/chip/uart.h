@@ -61,6 +61,7 @@ struct UartPin {
 
 struct UartInstance {
   const char* name;  // "UART1"
+  unsigned number;   // 1
   std::uint32_t base;
   unsigned irq;
   std::array<UartPin, 4> tx_pins;  // unused entries have port 0

@@ -17,6 +17,10 @@ const std::array<VcdWriter::Signal, VcdRecorder::kCount> kSignals = {{
     {"PTA2_UART0_TX", '1'},
     {"PTC3_SW1", 'z'},
     {"PTC12_SW3", 'z'},
+    {"UART1_RX", '1'},
+    {"UART1_TX", '1'},
+    {"UART2_RX", '1'},
+    {"UART2_TX", '1'},
 }};
 
 constexpr const char* kComment =
@@ -24,7 +28,9 @@ constexpr const char* kComment =
     "(PTE17, PTE19) light at 0; display bits 3 and 2 (PTE3, PTE6) light at 1.\n"
     "z: the pin is not yet an output. UART0 is 8N1, idle high.\n"
     "Buttons SW1 (PTC3) and SW3 (PTC12) read 0 while pressed, 1 when released\n"
-    "with the pull-up on; z until the pin first reads a level.";
+    "with the pull-up on; z until the pin first reads a level.\n"
+    "UART1 and UART2: their lines at the pins their PORT MUX selects\n"
+    "(FRDM-KL46Z headers: UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).";
 
 // The UART line is computed a frame at a time, so its changes can be up to
 // a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;
@@ -58,6 +64,11 @@ void VcdRecorder::on_pin(char port, unsigned pin, bool level, bool output) {
 
 void VcdRecorder::on_uart_line(Cycles when, bool tx, bool level) {
   writer_.change(clock_.nanoseconds(when), tx ? kTx : kRx, level ? '1' : '0');
+}
+
+void VcdRecorder::on_port_line(unsigned port, Cycles when, bool tx, bool level) {
+  const std::size_t rx_signal = port == 1 ? kUart1Rx : kUart2Rx;
+  writer_.change(clock_.nanoseconds(when), tx ? rx_signal + 1 : rx_signal, level ? '1' : '0');
 }
 
 void VcdRecorder::on_clocks(const Clocks& clocks) { clock_.set_rate(now_(), clocks.core_hz); }

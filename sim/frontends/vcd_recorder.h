@@ -1,6 +1,6 @@
-// The board's VCD: the six LED pins, UART0's two lines and the pins of the
-// push buttons SW1 and SW3 as a logic analyser clipped to the board would
-// see them.
+// The board's VCD: the six LED pins, UART0's two lines, the pins of the
+// push buttons SW1 and SW3, and UART1's and UART2's lines, as a logic
+// analyser clipped to the board would see them.
 //
 // Pins carry electrical levels: the LEDs are lit by a low level except the
 // display's bits 2 and 3 (PTE6, PTE3), which are lit by a high one. A pin
@@ -8,7 +8,9 @@
 // the terminal) and UART0_TX (PTA2, to it) idle high (mark) and carry
 // every frame bit by bit at the line's timing. A button's pin (PTC3, PTC12)
 // reads 0 while pressed and 1 released with its pull-up on; it shows 'z'
-// until its level first differs from a floating pin's.
+// until its level first differs from a floating pin's. UART1's and UART2's
+// TX and RX are their lines at whichever pin the PORT MUX gives them (on
+// the FRDM-KL46Z's headers PTE0/PTE1 and PTD3/PTD2), bit by bit as UART0's.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +32,11 @@ class VcdRecorder : public BoardObserver {
 
   // The order of the signals in the dump, also their indices.
   enum SignalIndex : std::size_t { kRed, kGreen, kDisplay3, kDisplay2, kDisplay1, kDisplay0, kRx, kTx,
-                             kSw1, kSw3, kCount };
+                             kSw1, kSw3, kUart1Rx, kUart1Tx, kUart2Rx, kUart2Tx, kCount };
 
   void on_pin(char port, unsigned pin, bool level, bool output) override;
   void on_uart_line(Cycles when, bool tx, bool level) override;
+  void on_port_line(unsigned port, Cycles when, bool tx, bool level) override;
   void on_clocks(const Clocks& clocks) override;
 
   // Writes the changes that are final: those older than a UART frame.
