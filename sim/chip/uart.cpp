@@ -95,6 +95,11 @@ void UartModel::cancel(Scheduler::EventId& event) {
 }
 
 void UartModel::reset() {
+  if (shifter_busy_) {
+    // The transmitter stops where it is: the rest of its frame never
+    // reaches the line, which goes idle.
+    tx_line_.cut(static_cast<double>(context_.scheduler().now()));
+  }
   cancel(tx_end_);
   cancel(idle_event_);
   bdh_ = 0;
