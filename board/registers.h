@@ -4,7 +4,8 @@
 // Every read() is exactly one load and every write() exactly one store of the
 // register's width; set() and clear() are one read followed by one write. The
 // accesses are volatile, so the compiler keeps them in program order and never
-// merges, repeats or drops one. No other file holds a device address.
+// merges, repeats or drops one. No file but board/registers*.h holds a
+// device address.
 //
 // Host builds of firmware code (QUILLOP_HOST) route every access to a fake bus
 // that the tests provide, so the same sources run against a model.

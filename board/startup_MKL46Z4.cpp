@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "board/vectors.h"
+
 extern "C" {
 
 // The top of Stack_Mem, placed by the linker script. The reserved-looking
@@ -14,18 +16,16 @@ extern "C" {
 extern const uint32_t __initial_sp;  // NOLINT(bugprone-reserved-identifier)
 
 [[noreturn]] void Reset_Handler(void);
-void NMI_Handler(void);
-void HardFault_Handler(void);
-void SVC_Handler(void);
-void PendSV_Handler(void);
-void SysTick_Handler(void);
 void Default_Handler(void);
 
 // The stop handlers are not declared noreturn: the interrupt handlers that
 // alias Default_Handler are ordinary functions that return.
 // Every device interrupt falls through to Default_Handler unless a module
 // defines its handler (the console driver: UART0, the stopwatch: PIT).
-#define QUILLOP_WEAK_IRQ(name) void name(void) noexcept __attribute__((weak, alias("Default_Handler")))
+// The aliases are made by the assembler (a weak Thumb symbol at
+// Default_Handler's address), so the C++ declarations in board/vectors.h
+// stay plain ones that a firmware's handler definition matches.
+#define QUILLOP_WEAK_IRQ(name) __asm__(".weak " #name "\n.thumb_set " #name ", Default_Handler\n")
 QUILLOP_WEAK_IRQ(DMA0_IRQHandler);
 QUILLOP_WEAK_IRQ(DMA1_IRQHandler);
 QUILLOP_WEAK_IRQ(DMA2_IRQHandler);
@@ -210,13 +210,16 @@ __attribute__((naked, noreturn)) void Reset_Handler(void) {
 }
 
 // Faults and unexpected exceptions stop the system where it is: the
-// terminal and LEDs keep their state until the next reset.
+// terminal and LEDs keep their state until the next reset. The system
+// handlers are weak so that a firmware with a SysTick tick or an RTOS's
+// SVC and PendSV can define its own; Default_Handler is not.
 #define QUILLOP_STOP_HANDLER(name) \
-  __attribute__((naked)) void name(void) { __asm__ volatile("b ."); }
+  __attribute__((naked, weak)) void name(void) { __asm__ volatile("b ."); }
 QUILLOP_STOP_HANDLER(NMI_Handler)
 QUILLOP_STOP_HANDLER(HardFault_Handler)
 QUILLOP_STOP_HANDLER(SVC_Handler)
 QUILLOP_STOP_HANDLER(PendSV_Handler)
 QUILLOP_STOP_HANDLER(SysTick_Handler)
-QUILLOP_STOP_HANDLER(Default_Handler)
 #undef QUILLOP_STOP_HANDLER
+
+__attribute__((naked)) void Default_Handler(void) { __asm__ volatile("b ."); }
