@@ -30,7 +30,7 @@ constexpr const char* kComment =
     "Buttons SW1 (PTC3) and SW3 (PTC12) read 0 while pressed, 1 when released\n"
     "with the pull-up on; z until the pin first reads a level.\n"
     "UART1 and UART2: their lines at the pins their PORT MUX selects\n"
-    "(FRDM-KL46Z headers: UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).";
+    "(such as UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).";
 
 // The UART line is computed a frame at a time, so its changes can be up to
 // a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;

@@ -9,8 +9,8 @@
 // every frame bit by bit at the line's timing. A button's pin (PTC3, PTC12)
 // reads 0 while pressed and 1 released with its pull-up on; it shows 'z'
 // until its level first differs from a floating pin's. UART1's and UART2's
-// TX and RX are their lines at whichever pin the PORT MUX gives them (on
-// the FRDM-KL46Z's headers PTE0/PTE1 and PTD3/PTD2), bit by bit as UART0's.
+// TX and RX are their lines at whichever pin the PORT MUX gives them (such
+// as PTE0/PTE1 and PTD3/PTD2), bit by bit as UART0's.
 #pragma once
 
 #include <cstdint>
