@@ -83,6 +83,12 @@ void Board::Impl::on_uart_line(Cycles when, bool tx, bool level) {
   }
 }
 
+void Board::Impl::on_port_line(unsigned port, Cycles when, bool tx, bool level) {
+  for (BoardObserver* each : observers_) {
+    each->on_port_line(port, when, tx, level);
+  }
+}
+
 void Board::Impl::on_terminal_byte(std::uint8_t byte, bool framing_error) {
   port_byte(0, byte, framing_error);
   for (BoardObserver* each : observers_) {

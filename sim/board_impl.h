@@ -65,6 +65,7 @@ struct Board::Impl final : PeripheralContext, BoardObserver, CpuBus, Semihosting
   void on_uart_line(Cycles when, bool tx, bool level) override;
   void on_terminal_byte(std::uint8_t byte, bool framing_error) override;
   void on_port_byte(unsigned port, std::uint8_t byte, bool framing_error) override;
+  void on_port_line(unsigned port, Cycles when, bool tx, bool level) override;
   // A byte to port's transcript and listeners.
   void port_byte(unsigned port, std::uint8_t byte, bool framing_error);
   void on_clocks(const Clocks& clocks) override;

@@ -72,6 +72,8 @@ class BoardObserver {
   virtual void on_terminal_byte(std::uint8_t /*byte*/, bool /*framing_error*/) {}
   // The same for the terminals of UART1 (port 1) and UART2 (port 2).
   virtual void on_port_byte(unsigned /*port*/, std::uint8_t /*byte*/, bool /*framing_error*/) {}
+  // The same as on_uart_line for UART1's (port 1) and UART2's (port 2) lines.
+  virtual void on_port_line(unsigned /*port*/, Cycles /*when*/, bool /*tx*/, bool /*level*/) {}
   // The clock tree changed.
   virtual void on_clocks(const Clocks& /*clocks*/) {}
   // An I2C module's bus condition or byte.

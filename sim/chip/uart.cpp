@@ -37,11 +37,13 @@ bool odd_ones(unsigned value) {
 }  // namespace
 
 const UartInstance kUart1{"UART1",
+                          1,
                           0x4006B000,
                           13,
                           {{{'A', 19, 3}, {'C', 4, 3}, {'E', 0, 3}, {0, 0, 0}}},
                           {{{'A', 18, 3}, {'C', 3, 3}, {'E', 1, 3}, {0, 0, 0}}}};
 const UartInstance kUart2{"UART2",
+                          2,
                           0x4006C000,
                           14,
                           {{{'D', 3, 3}, {'D', 5, 3}, {'E', 16, 3}, {'E', 22, 4}}},
@@ -93,6 +95,11 @@ void UartModel::cancel(Scheduler::EventId& event) {
 }
 
 void UartModel::reset() {
+  if (shifter_busy_) {
+    // The transmitter stops where it is: the rest of its frame never
+    // reaches the line, which goes idle.
+    tx_line_.cut(static_cast<double>(context_.scheduler().now()));
+  }
   cancel(tx_end_);
   cancel(idle_event_);
   bdh_ = 0;

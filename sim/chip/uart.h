@@ -32,7 +32,8 @@
 // UART MUX (UART1: PTA19, PTC4, PTE0 at ALT3; UART2: PTD3, PTD5, PTE16 at
 // ALT3, PTE22 at ALT4); the line's frames reach the receiver only while one
 // of its RX pins does (UART1: PTA18, PTC3, PTE1; UART2: PTD2, PTD4, PTE17,
-// PTE23). A clock or baud change takes effect at the next frame.
+// PTE23). A clock or baud change takes effect at the next frame; a reset
+// stops the transmitter mid-frame (the line goes idle).
 // Not modelled: noise (NF never sets), break (SBK, LBKDE, BRK13), receiver
 // wake-up (RWU, WAKE), single-wire mode (LOOPS with RSRC), inversion, the
 // UARTSWAI stop in wait mode.
@@ -61,6 +62,7 @@ struct UartPin {
 
 struct UartInstance {
   const char* name;  // "UART1"
+  unsigned number;   // 1
   std::uint32_t base;
   unsigned irq;
   std::array<UartPin, 4> tx_pins;  // unused entries have port 0

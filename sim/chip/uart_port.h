@@ -11,16 +11,28 @@
 
 namespace quillop::sim {
 
+// A UART1 or UART2 line's edges, told to the board as on_port_line.
+class UartLineEdges final : public BoardObserver {
+ public:
+  UartLineEdges(BoardObserver& board, unsigned port) : board_(board), port_(port) {}
+  void on_uart_line(Cycles when, bool tx, bool level) override { board_.on_port_line(port_, when, tx, level); }
+
+ private:
+  BoardObserver& board_;
+  unsigned port_;
+};
+
 struct UartPort {
   UartPort(PeripheralContext& context, const UartInstance& instance, PinMux pin_mux,
            std::function<bool()> clock_on)
-      : tx(quiet, true), rx(quiet, false),
+      : lines(context.observer(), instance.number), tx(lines, true), rx(lines, false),
         model(context, instance, std::move(pin_mux), tx, rx, std::move(clock_on)) {}
   UartPort(const UartPort&) = delete;
   UartPort& operator=(const UartPort&) = delete;
 
-  // The board's on_uart_line reports UART0's line; these lines report nothing.
-  BoardObserver quiet;
+  // The board's on_uart_line reports UART0's line; these lines' edges go to
+  // its on_port_line with the module's number.
+  UartLineEdges lines;
   SerialLine tx;  // the module's TX, to whatever is attached
   SerialLine rx;  // to the module's RX
   UartModel model;

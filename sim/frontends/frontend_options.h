@@ -8,7 +8,7 @@
 //   --gdb PORT          GDB remote stub on 127.0.0.1:PORT; the board waits
 //                       at reset for the debugger (0 picks a free port)
 //   --trace FILE        every peripheral register access
-//   --vcd FILE          the LED pins and UART0 lines as a VCD
+//   --vcd FILE          the LED pins, the UARTs' lines and the buttons as a VCD
 //   --stats             figures of the run, printed at exit
 //   --uart1 pty|stdio|FILE, --uart2 pty|stdio|FILE
 //                       UART1's or UART2's terminal: a pseudo-terminal of

@@ -20,6 +20,10 @@ const std::array<VcdWriter::Signal, VcdRecorder::kCount> kSignals = {{
     {"PTC12_SW3", 'z'},
     {"PTE24_I2C0_SCL", '1'},
     {"PTE25_I2C0_SDA", '1'},
+    {"UART1_RX", '1'},
+    {"UART1_TX", '1'},
+    {"UART2_RX", '1'},
+    {"UART2_TX", '1'},
 }};
 
 constexpr const char* kComment =
@@ -28,7 +32,9 @@ constexpr const char* kComment =
     "z: the pin is not yet an output. UART0 is 8N1, idle high.\n"
     "Buttons SW1 (PTC3) and SW3 (PTC12) read 0 while pressed, 1 when released\n"
     "with the pull-up on; z until the pin first reads a level.\n"
-    "I2C0 SCL (PTE24) and SDA (PTE25), the sensors' bus: idle high, bit by bit at I2C0_F's rate.";
+    "I2C0 SCL (PTE24) and SDA (PTE25), the sensors' bus: idle high, bit by bit at I2C0_F's rate.\n"
+    "UART1 and UART2: their lines at the pins their PORT MUX selects\n"
+    "(such as UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).";
 
 // The UART line is computed a frame at a time, so its changes can be up to
 // a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;
@@ -74,6 +80,11 @@ void VcdRecorder::on_i2c(const I2cBusEvent& event) {
 
 void VcdRecorder::on_uart_line(Cycles when, bool tx, bool level) {
   writer_.change(clock_.nanoseconds(when), tx ? kTx : kRx, level ? '1' : '0');
+}
+
+void VcdRecorder::on_port_line(unsigned port, Cycles when, bool tx, bool level) {
+  const std::size_t rx_signal = port == 1 ? kUart1Rx : kUart2Rx;
+  writer_.change(clock_.nanoseconds(when), tx ? rx_signal + 1 : rx_signal, level ? '1' : '0');
 }
 
 // The clock changes at the register write that changed it, as the board

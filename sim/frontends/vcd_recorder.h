@@ -1,6 +1,6 @@
-// The board's VCD: the six LED pins, UART0's two lines and the pins of the
-// push buttons SW1 and SW3 as a logic analyser clipped to the board would
-// see them.
+// The board's VCD: the six LED pins, UART0's two lines, the pins of the
+// push buttons SW1 and SW3, and UART1's and UART2's lines, as a logic
+// analyser clipped to the board would see them.
 //
 // Pins carry electrical levels: the LEDs are lit by a low level except the
 // display's bits 2 and 3 (PTE6, PTE3), which are lit by a high one. A pin
@@ -13,7 +13,9 @@
 // byte, acknowledge, repeated START and STOP bit by bit at the SCL rate
 // I2C0_F sets (I2cWaveform), as the master and the sensors drive them.
 // A TPM channel that drives an LED's pin (the red and green LEDs' PWMs)
-// shows on that pin's signal.
+// shows on that pin's signal. UART1's and UART2's TX and RX are their lines
+// at whichever pin the PORT MUX gives them (such as PTE0/PTE1 and
+// PTD3/PTD2), bit by bit as UART0's.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +38,12 @@ class VcdRecorder : public BoardObserver {
 
   // The order of the signals in the dump, also their indices.
   enum SignalIndex : std::size_t { kRed, kGreen, kDisplay3, kDisplay2, kDisplay1, kDisplay0, kRx, kTx,
-                             kSw1, kSw3, kI2c0Scl, kI2c0Sda, kCount };
+                             kSw1, kSw3, kI2c0Scl, kI2c0Sda, kUart1Rx, kUart1Tx, kUart2Rx,
+                             kUart2Tx, kCount };
 
   void on_pin(char port, unsigned pin, bool level, bool output) override;
   void on_uart_line(Cycles when, bool tx, bool level) override;
+  void on_port_line(unsigned port, Cycles when, bool tx, bool level) override;
   void on_clocks(const Clocks& clocks) override;
   void on_i2c(const I2cBusEvent& event) override;
 

@@ -1,4 +1,4 @@
-/* The three UARTs at once, each on its board pins at about 9600 baud from
+/* The three UARTs at once, each on pins of its own at about 9600 baud from
  * the reset clocks (FEI: core 20.97 MHz, bus 10.49 MHz): UART0 on PTA1/PTA2
  * (ALT2, SBR 137 with OSR 16 from the FLL: 9567 baud), UART1 on PTE1/PTE0
  * and UART2 on PTD2/PTD3 (ALT3, SBR 68 from the bus clock: 9638 baud).

@@ -7,6 +7,7 @@
 // DMAMUX0, with its done interrupts on IRQ 0..2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -136,6 +137,38 @@ TEST(UartTerminals, AHostBaudMismatchOnOnePortGarblesOnlyThatPort) {
   ASSERT_EQ(board->warnings().size(), 1U);
   EXPECT_EQ(board->warnings()[0].rfind("UART1 runs at 9637.6 baud, the terminal at 19200 baud (-49.8 %)", 0), 0U)
       << board->warnings()[0];
+}
+
+// A reset stops the transmitter where it is: the rest of the frame it was
+// shifting never reaches the line, which goes idle. UART1's terminal gets
+// the bytes before it whole, the cut one as its leading bits then idle
+// (ones), then the restarted firmware's banner intact.
+TEST(UartTerminals, AResetMidFrameCutsUart1sFrameOnItsLine) {
+  auto board = LoadImage("uarts");
+  ASSERT_TRUE(board);
+  std::vector<bool> framing_errors;
+  board->add_terminal_listener(1, [&](std::uint8_t, Cycles, bool framing_error) {
+    framing_errors.push_back(framing_error);
+  });
+  board->run_for(0.2, [&] { return board->transcript(1).size() == 3; });
+  ASSERT_EQ(board->transcript(1), "UAR");
+  board->run_for(0.0005);  // half of the fourth frame
+  board->reset();
+  board->run_for(0.2, [&] { return board->transcript(1).size() >= 16; });
+  board->run_for(0.005);
+  const std::string& got = board->transcript(1);
+  ASSERT_EQ(got.size(), 16U) << got;
+  EXPECT_EQ(got.substr(0, 3), "UAR");
+  EXPECT_EQ(got.substr(4), "UART1 here\r\n");
+  bool leading_bits_then_idle = false;
+  for (unsigned sent = 1; sent < 8; ++sent) {
+    const unsigned low = (1U << sent) - 1U;
+    leading_bits_then_idle = leading_bits_then_idle ||
+                             static_cast<std::uint8_t>(got[3]) == (('T' & low) | (0xFFU & ~low));
+  }
+  EXPECT_TRUE(leading_bits_then_idle) << static_cast<unsigned>(static_cast<std::uint8_t>(got[3]));
+  EXPECT_EQ(std::count(framing_errors.begin(), framing_errors.end(), true), 0);
+  EXPECT_EQ(board->transcript(0), "UART0 here\r\nUART0 here\r\n");
 }
 
 constexpr std::uint32_t kI2c0S = 0x40066003, kI2c0D = 0x40066004;

@@ -91,14 +91,15 @@ struct RecorderFixture : testing::Test {
   }
 };
 
-TEST_F(RecorderFixture, DeclaresTheSixLedPinsBothUartLinesAndTheButtons) {
+TEST_F(RecorderFixture, DeclaresTheSixLedPinsTheUartLinesAndTheButtons) {
   const test::VcdFile file = finished();
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.names, (std::vector<std::string>{"PTE29_red", "PTD5_green", "PTE3_display_bit3",
                                                   "PTE6_display_bit2", "PTE17_display_bit1",
                                                   "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
                                                   "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL",
-                                                  "PTE25_I2C0_SDA"}));
+                                                  "PTE25_I2C0_SDA", "UART1_RX", "UART1_TX",
+                                                  "UART2_RX", "UART2_TX"}));
   EXPECT_EQ(file.changes.at("PTE29_red").front().value, 'z');  // not an output until the firmware says
   EXPECT_EQ(file.changes.at("PTA2_UART0_TX").front().value, '1');  // idle line
   EXPECT_EQ(file.changes.at("PTE24_I2C0_SCL").front().value, '1');  // pulled up
@@ -128,6 +129,36 @@ TEST_F(RecorderFixture, TxLineDecodesBackToTheBytesSentWhileLedsChangeBetween) {
   const auto& red = file.changes.at("PTE29_red");
   ASSERT_EQ(red.size(), 1U + text.size());
   EXPECT_EQ(red[1], (VcdChange{(1000 + 3 * kBitCycles) * 1000 / 48, '0'}));  // cycles at 48 MHz in ns
+}
+
+// UART1's and UART2's line edges land on their own signals, never on
+// UART0's or each other's.
+TEST_F(RecorderFixture, Uart1AndUart2LinesHaveSignalsOfTheirOwn) {
+  const struct {
+    unsigned port;
+    bool tx;
+    std::uint8_t byte;
+    const char* signal;
+  } frames[] = {{1, true, 'a', "UART1_TX"}, {1, false, 'b', "UART1_RX"}, {2, true, 'c', "UART2_TX"},
+                {2, false, 'd', "UART2_RX"}};
+  Cycles start = 1000;
+  for (const auto& f : frames) {
+    recorder.on_port_line(f.port, start, f.tx, false);
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      recorder.on_port_line(f.port, start + (bit + 1) * kBitCycles, f.tx, ((f.byte >> bit) & 1U) != 0);
+    }
+    recorder.on_port_line(f.port, start + 9 * kBitCycles, f.tx, true);
+    start += 12 * kBitCycles;
+  }
+  now = start;
+  const test::VcdFile file = finished();
+  ASSERT_EQ(file.error, "");
+  for (const auto& f : frames) {
+    EXPECT_EQ(test::decode_uart(file.changes.at(f.signal), kBitNs).bytes, std::string(1, static_cast<char>(f.byte)))
+        << f.signal;
+  }
+  EXPECT_EQ(file.changes.at("PTA2_UART0_TX").size(), 1U) << "UART0's line stays idle";
+  EXPECT_EQ(file.changes.at("PTA1_UART0_RX").size(), 1U);
 }
 
 // A button's pin is an input: its level is recorded, never 'z' once known.

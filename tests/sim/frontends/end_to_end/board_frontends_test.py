@@ -186,14 +186,15 @@ class PtyTest(Scratch):
         self.assertEqual(board.stop(), 128 + signal.SIGTERM)
         self.assertFalse(os.path.lexists(link), "the link outlived the board")
 
-        # The VCD: twelve signals, the TX line decodes to what the client got,
+        # The VCD: sixteen signals, the TX line decodes to what the client got,
         # the RX line to the two keys, and the LEDs lit for the round.
         with open(vcd) as f:
             changes = parse_vcd(f.read())
         self.assertEqual(sorted(changes), sorted([
             "PTE29_red", "PTD5_green", "PTE3_display_bit3", "PTE6_display_bit2",
             "PTE17_display_bit1", "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
-            "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL", "PTE25_I2C0_SDA"]))
+            "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL", "PTE25_I2C0_SDA",
+            "UART1_RX", "UART1_TX", "UART2_RX", "UART2_TX"]))
         sent = decode_uart(changes["PTA2_UART0_TX"])
         self.assertEqual(sent[:len(transcript)], transcript)
         self.assertEqual(decode_uart(changes["PTA1_UART0_RX"]), b"x7")
@@ -217,9 +218,10 @@ class UartPortsTest(Scratch):
 
     def test_uart1_on_a_pty_and_uart2_on_stdio_beside_uart0_replay_as_recorded(self):
         image = os.path.join(os.path.dirname(ELF), "tests", "images", "uarts.elf")
-        record, transcript = self.path("session.qs"), self.path("out.txt")
+        record, transcript, vcd = self.path("session.qs"), self.path("out.txt"), self.path("ports.vcd")
         board = BoardProcess("--pty", "--pty-no-wait", "--uart1", "pty", "--uart2", "stdio", "--record", record,
-                             "--transcript", transcript, image, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                             "--transcript", transcript, "--vcd", vcd, image,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.addCleanup(board.stop, signal.SIGKILL)
         uart0 = board.note_matching(r"UART0 is on (/dev/pts/\d+)").group(1)
         uart1 = board.note_matching(r"UART1 is on (/dev/pts/\d+)").group(1)
@@ -257,6 +259,15 @@ class UartPortsTest(Scratch):
         for name, data in expected.items():
             with open(self.path(name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
+
+        # The VCD: each UART's lines bit by bit, each with its own dialogue.
+        with open(vcd) as f:
+            changes = parse_vcd(f.read())
+        lines = {"PTA2_UART0_TX": b"UART0 here\r\nzero", "PTA1_UART0_RX": b"zero",
+                 "UART1_TX": b"UART1 here\r\none", "UART1_RX": b"one",
+                 "UART2_TX": b"UART2 here\r\ntwo", "UART2_RX": b"two"}
+        for name, data in lines.items():
+            self.assertEqual(decode_uart(changes[name]), data, name)
 
         # The replay gives every port's bytes again, exactly.
         replay = subprocess.run([BOARD, "--script", record, "--transcript", self.path("again.txt"), image],

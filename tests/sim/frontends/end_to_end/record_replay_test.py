@@ -222,9 +222,15 @@ class PtySessionTest(Replay):
             # may be cut short.
             text = read(self.path("v.vcd")).decode()
             return text[:text.rfind("\n") + 1]
-        wait_for(lambda: os.path.exists(self.path("v.vcd")) and
-                 len(frontends.decode_uart(frontends.parse_vcd(written_so_far())
-                                           .get("PTA2_UART0_TX", []))) > 20, "output with no terminal")
+        def bytes_sent_so_far():
+            # Only frames that began a whole frame before the last change
+            # written: a block may end in the middle of one.
+            changes = frontends.parse_vcd(written_so_far())
+            last = max((stamp for line in changes.values() for stamp, _ in line), default=0)
+            line = [(stamp, v) for stamp, v in changes.get("PTA2_UART0_TX", []) if stamp < last - 10 * frontends.BIT_NS]
+            return frontends.decode_uart(line)
+        wait_for(lambda: os.path.exists(self.path("v.vcd")) and len(bytes_sent_so_far()) > 20,
+                 "output with no terminal")
         self.assertEqual(board.stop(), 128 + signal.SIGTERM)
         self.assertNotIn("holding the chip", board.notes.decode())
 
