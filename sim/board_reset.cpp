@@ -37,10 +37,11 @@ Board::Impl::Impl(const ElfImage& image, const BoardOptions& options)
   }
   chip_ = std::make_unique<Kl46zPeripherals>(*this, options_);
   core_.set_sleep_controller(this);
-  // DMA0 reaches flash and SRAM, the buffers the core runs from.
-  chip_->connect_memory([this](std::uint32_t address, std::uint32_t length) {
-    return host_pointer(address, length);
-  });
+  // DMA0 reaches flash and SRAM, the buffers the core runs from; its
+  // stores drop the code the core decoded there, as the core's own do.
+  chip_->connect_memory(
+      [this](std::uint32_t address, std::uint32_t length) { return host_pointer(address, length); },
+      [this](std::uint32_t address, std::uint32_t length) { core_.invalidate_code(address, length); });
   frdm_ = std::make_unique<FrdmParts>(*this, *chip_);
   // The I2C sensors sample in virtual seconds, whatever the core clock.
   chip_->accelerometer().set_clock([this] { return seconds(); });

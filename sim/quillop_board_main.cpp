@@ -82,6 +82,16 @@ bool LoadFlashImage(const std::string& path, std::vector<std::uint8_t>& flash, s
   return true;
 }
 
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// With --flash-image, a recording keeps the flash its session started from
+// beside it: the session writes its own end back to the flash image, and a
+// replay from that would start elsewhere.
+std::string FlashAtStartPath(const Arguments& args) {
+  return args.record_file.empty() || args.flash_image.empty() ? std::string()
+                                                               : args.record_file + ".flash";
+}
+
 // UART1's and UART2's transcript: the --transcript file with ".uart1" or
 // ".uart2" before the extension of its last component ("out.txt":
 // "out.uart1.txt"; "out" and ".hidden": at the end).
@@ -101,7 +111,8 @@ bool Attached(const Arguments& args, unsigned port) {
 // The files a run writes in any case (the per-port transcripts of ports
 // without a terminal only if they sent anything).
 std::vector<std::string> OutputFiles(const Arguments& args) {
-  std::vector<std::string> files = {args.transcript_file, args.leds_file, args.record_file};
+  std::vector<std::string> files = {args.transcript_file, args.leds_file, args.record_file,
+                                     FlashAtStartPath(args)};
   for (unsigned port = 1; port < Board::kSerialPorts; ++port) {
     if (args.frontend.uarts[port].kind == PortTerminal::Kind::kFile) files.push_back(args.frontend.uarts[port].file);
     if (Attached(args, port) && !args.transcript_file.empty()) {
@@ -112,24 +123,30 @@ std::vector<std::string> OutputFiles(const Arguments& args) {
 }
 
 // No output may overwrite an input: recording a replay over its own script
-// would lose the script.
+// would lose the script. The flash image is read and written back: no other
+// output may be it, and it may be neither the script nor the image.
 bool OutputsSpareInputs(const Arguments& args, std::string& error) {
-  const std::pair<std::string, const char*> inputs[] = {{args.script, "the script"}, {args.image, "the image"}};
+  const auto overwrites = [&error](const std::string& output, const std::string& input, const char* what) {
+    std::error_code ignored;
+    if (output.empty() || input.empty() || !std::filesystem::equivalent(output, input, ignored)) {
+      return false;
+    }
+    error = output + " is " + what + ", not a file to write";
+    return true;
+  };
   std::vector<std::string> outputs = OutputFiles(args);
-  outputs.insert(outputs.end(), {args.flash_image, args.frontend.trace_file, args.frontend.vcd_file});
+  outputs.insert(outputs.end(), {args.frontend.trace_file, args.frontend.vcd_file});
   for (unsigned port = 1; port < Board::kSerialPorts && !args.transcript_file.empty(); ++port) {
     outputs.push_back(PortTranscriptFile(args.transcript_file, port));
   }
   for (const std::string& output : outputs) {
-    for (const auto& [input, what] : inputs) {
-      std::error_code ignored;
-      if (!output.empty() && !input.empty() && std::filesystem::equivalent(output, input, ignored)) {
-        error = output + " is " + what + ", not a file to write";
-        return false;
-      }
+    if (overwrites(output, args.script, "the script") || overwrites(output, args.image, "the image") ||
+        overwrites(output, args.flash_image, "the flash image")) {
+      return false;
     }
   }
-  return true;
+  return !overwrites(args.flash_image, args.script, "the script") &&
+         !overwrites(args.flash_image, args.image, "the image");
 }
 
 // Every output file can be opened before anything runs: a session should
@@ -147,7 +164,8 @@ bool CheckWritable(const std::vector<std::string>& paths, std::string& error) {
 }
 
 // The options a replay needs to run the same board, and the image: a
-// board without its crystal or with another terminal baud is another board.
+// board without its crystal, with another terminal baud, answering
+// semihosting calls or starting from other flash is another board.
 std::string ReplayArguments(const Arguments& args) {
   std::string text;
   if (!args.board.crystal_present) text += "--no-crystal ";
@@ -160,7 +178,19 @@ std::string ReplayArguments(const Arguments& args) {
     rate << baud;
     text += std::string(option) + " " + rate.str() + " ";
   }
-  return text + args.image.substr(args.image.find_last_of('/') + 1);
+  if (args.board.semihosting) text += "--semihosting ";
+  if (const std::string flash = FlashAtStartPath(args); !flash.empty()) {
+    text += "--flash-image " + BaseName(flash) + " ";
+  }
+  return text + BaseName(args.image);
+}
+
+// What the header says of the flash a replay starts from.
+std::string ReplayNote(const Arguments& args) {
+  const std::string flash = FlashAtStartPath(args);
+  return flash.empty() ? std::string()
+                       : BaseName(flash) + " holds the flash this session started from; the replay\n"
+                         "writes its own end back to it, so replay from a copy to replay again.";
 }
 
 // What a run leaves besides its exit status: the transcript, the LED
@@ -170,7 +200,11 @@ class RunOutputs {
   RunOutputs(Board& board, const Arguments& args)
       : board_(board), args_(args), leds_(board) {
     if (!args.record_file.empty()) {
-      record_.emplace(board, ReplayArguments(args));
+      record_.emplace(board, ReplayArguments(args), ReplayNote(args));
+    }
+    if (!FlashAtStartPath(args).empty()) {
+      const std::vector<std::uint8_t>& flash = board.flash_contents();
+      flash_at_start_.assign(flash.begin(), flash.end());
     }
   }
 
@@ -186,6 +220,7 @@ class RunOutputs {
     }
     ok = write_one(args_.leds_file, leds_.text()) && ok;
     if (record_) ok = write_one(args_.record_file, record_->finish()) && ok;
+    ok = write_one(FlashAtStartPath(args_), flash_at_start_) && ok;
     return ok;
   }
 
@@ -200,6 +235,7 @@ class RunOutputs {
   const Arguments& args_;
   LedTimeline leds_;
   std::optional<SessionRecorder> record_;
+  std::string flash_at_start_;
 };
 
 int RunScript(Board& board, const Arguments& args, const std::vector<ScriptCommand>& commands,

@@ -1,5 +1,6 @@
 #include "sim/session_recorder.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -46,12 +47,20 @@ std::string ExactDecimal(double value) {
 
 }  // namespace
 
-SessionRecorder::SessionRecorder(const Board& board, const std::string& replay_arguments)
+SessionRecorder::SessionRecorder(const Board& board, const std::string& replay_arguments,
+                                 const std::string& note)
     : board_(board),
       script_("# A session on the virtual board, recorded by quillop-board --record.\n"
-              "# Replay it: quillop-board --script THIS_FILE " + replay_arguments + "\n"
-              "# Each input comes at the core cycle it reached the chip (\"at\"), after a check\n"
-              "# of everything the firmware sent since the previous input and of the LEDs.\n") {}
+              "# Replay it: quillop-board --script THIS_FILE " + replay_arguments + "\n") {
+  for (std::size_t at = 0; at < note.size();) {
+    const std::size_t end = std::min(note.find('\n', at), note.size());
+    script_ += "# " + note.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  script_ +=
+      "# Each input comes at the core cycle it reached the chip (\"at\"), after a check\n"
+      "# of everything the firmware sent since the previous input and of the LEDs.\n";
+}
 
 void SessionRecorder::round_comment(std::string_view received) {
   const std::string_view line = last_line(received);

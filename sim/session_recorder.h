@@ -33,8 +33,10 @@ namespace quillop::sim {
 class SessionRecorder {
  public:
   // `replay_arguments` (the board's options and the image) complete the
-  // command line the script's header gives for replaying it.
-  SessionRecorder(const Board& board, const std::string& replay_arguments);
+  // command line the script's header gives for replaying it; `note`, lines
+  // the header adds after it.
+  SessionRecorder(const Board& board, const std::string& replay_arguments,
+                  const std::string& note = {});
 
   // Bytes the terminal sends to UART0 (board.terminal_send), now.
   void uart0_bytes(std::string_view bytes);

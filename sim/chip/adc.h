@@ -68,6 +68,10 @@ class AdcModel final : public Peripheral {
 
   // COCO set with DMAEN on.
   std::function<void()> on_dma_request;
+  // The DMA request: DMAEN with either COCO set.
+  bool dma_request() const {
+    return (sc2_ & 0x04U) != 0 && (control_[0].coco || control_[1].coco);
+  }
   // SC2[ADTRG] changed: the trigger sources need only run while it is set.
   std::function<void(bool hardware)> on_trigger_mode_changed;
 

@@ -85,10 +85,10 @@ void DmaModel::run_pending() {
     for (unsigned n = 0; n < kChannels; ++n) {
       if (pending_[n] > 0) {
         --pending_[n];
-        serve(n);
+        serve(n, false);
         progress = true;
       } else if (peripheral_request(n)) {
-        serve(n);
+        serve(n, true);
         progress = true;
       }
     }
@@ -108,7 +108,8 @@ bool DmaModel::config_error(const Channel& channel) const {
          channel.bcr % unit != 0;
 }
 
-void DmaModel::serve(unsigned n) {
+// for_source: the request is the DMAMUX source's, acknowledged once served.
+void DmaModel::serve(unsigned n, bool for_source) {
   Channel& c = channels_[n];
   if (config_error(c)) {
     c.ce = true;
@@ -126,6 +127,9 @@ void DmaModel::serve(unsigned n) {
       link(n, lch1(c.dcr));
     }
   } while (!cycle_steal && c.bcr > 0);
+  if (for_source && source_served) {
+    source_served(n);
+  }
   if (c.bcr > 0) {
     return;  // cycle steal: the next request moves the next unit
   }
@@ -262,13 +266,21 @@ DmamuxModel::DmamuxModel(PeripheralContext& context, DmaModel& dma,
                          std::function<bool()> clock_on)
     : context_(context), dma_(dma), clock_on_(std::move(clock_on)) {
   dma_.source_request = [this](unsigned channel) { return request(channel); };
+  dma_.source_served = [this](unsigned channel) {
+    const unsigned source = chcfg_[channel] & 0x3FU;
+    if (source < 60 && served_[source]) {
+      served_[source]();
+    }
+  };
   reset();
 }
 
 void DmamuxModel::reset() { chcfg_ = {}; }
 
-void DmamuxModel::add_source(unsigned source, std::function<bool()> level) {
+void DmamuxModel::add_source(unsigned source, std::function<bool()> level,
+                             std::function<void()> served) {
   sources_[source % kSources] = std::move(level);
+  served_[source % kSources] = std::move(served);
 }
 
 bool DmamuxModel::request(unsigned channel) const {

@@ -10,7 +10,10 @@
 //    DAR step by their size where SINC and DINC say, wrapping in a buffer
 //    of 16 bytes × 2^(SMOD - 1) (DMOD alike) where they are set; BCR counts
 //    the bytes written down. A request that stays asserted after a
-//    transfer is served again at once.
+//    transfer is served again at once. A peripheral request served (one
+//    transfer with CS, the block without) is acknowledged to its source
+//    through the DMAMUX: the modules whose flag only a DMA done clears (the
+//    TPMs, the PORTs) clear it then.
 //  - BCR reaching 0 sets DONE (and clears ERQ where D_REQ is set); EINT
 //    then raises the channel's interrupt line. LINKCC links to LCH1 after
 //    each cycle-steal transfer (1 and 2) and to LCH2 (1) or LCH1 (3) when
@@ -24,6 +27,10 @@
 //  - Transfers take no virtual time: they happen when the request comes.
 // DMAMUX: CHCFG0..3 with ENBL and SOURCE (the sources a model registers;
 // 60..63 always request); TRIG is stored, the PIT trigger is not modelled.
+// The chip's sources: 2/3 UART0 receive/transmit, 4..7 UART1 and UART2,
+// 16..19 SPI0 and SPI1, 22/23 I2C0/I2C1, 24..29 TPM0 channels 0..5, 32/33
+// TPM1 channels, 34/35 TPM2 channels, 40 ADC0, 49/51/52 PORTA/C/D, 54..56
+// the TPM0..2 overflows.
 // Not modelled: AA (auto-align), EADREQ and the asynchronous requests in
 // stop modes, the bus bandwidth the DMA takes from the core.
 #pragma once
@@ -64,8 +71,10 @@ class DmaModel final : public Peripheral {
   std::string_view register_name(std::uint32_t offset) const override;
 
   void attach_bus(DmaBus* bus) { bus_ = bus; }
-  // Whether channel n's DMAMUX source requests now (set by the DMAMUX).
+  // Whether channel n's DMAMUX source requests now, and that its request
+  // was served (both set by the DMAMUX).
   std::function<bool(unsigned channel)> source_request;
+  std::function<void(unsigned channel)> source_served;
   // The request of channel n's source may have changed.
   void on_source_changed(unsigned channel);
 
@@ -80,7 +89,7 @@ class DmaModel final : public Peripheral {
   bool peripheral_request(unsigned n) const;
   void request(unsigned n);
   void run_pending();
-  void serve(unsigned n);
+  void serve(unsigned n, bool for_source);
   bool transfer(unsigned n);
   bool config_error(const Channel& channel) const;
   void finish(unsigned n);
@@ -114,8 +123,10 @@ class DmamuxModel final : public Peripheral {
   bool clock_enabled() const override { return clock_on_ && clock_on_(); }
   std::string_view register_name(std::uint32_t offset) const override;
 
-  // A model's request line as source number `source` (2..59).
-  void add_source(unsigned source, std::function<bool()> level);
+  // A model's request line as source number `source` (2..59), and what
+  // the model does when the DMA has served it (nothing if empty).
+  void add_source(unsigned source, std::function<bool()> level,
+                  std::function<void()> served = {});
   // The request of `source` may have changed.
   void on_source_changed(unsigned source);
   bool request(unsigned channel) const;
@@ -127,6 +138,7 @@ class DmamuxModel final : public Peripheral {
   UnmodelledAccess unmodelled_;
   std::array<std::uint8_t, DmaModel::kChannels> chcfg_{};
   std::array<std::function<bool()>, kSources> sources_;
+  std::array<std::function<void()>, kSources> served_;
 };
 
 }  // namespace quillop::sim

@@ -9,12 +9,19 @@ constexpr std::uint8_t kStatus = 0x00, kOutXMsb = 0x01, kOutZMsb = 0x05;
 // MMA8451Q
 constexpr std::uint8_t kMmaWhoAmI = 0x0D, kMmaOutZLsb = 0x06, kMmaCtrlReg1 = 0x2A;
 constexpr std::uint8_t kMmaSysmod = 0x0B, kXyzDataCfg = 0x0E;
+constexpr std::uint8_t kFSetup = 0x09, kIntSource = 0x0C;
+constexpr std::uint8_t kMmaCtrlReg2 = 0x2B, kMmaCtrlReg3 = 0x2C, kMmaCtrlReg4 = 0x2D, kMmaCtrlReg5 = 0x2E;
 constexpr std::uint8_t kFRead = 0x02;  // CTRL_REG1: 8-bit fast read
 constexpr std::uint8_t kActive = 0x01;
+constexpr std::uint8_t kRst = 0x40;                  // CTRL_REG2: software reset
+constexpr std::uint8_t kIpol = 0x02, kPpOd = 0x01;   // CTRL_REG3
+constexpr std::uint8_t kSrcDrdy = 0x01, kSrcFifo = 0x40;  // INT_SOURCE, CTRL_REG4, CTRL_REG5
 constexpr double kMmaRates[8] = {800, 400, 200, 100, 50, 12.5, 6.25, 1.5625};  // CTRL_REG1 DR
 // MAG3110
 constexpr std::uint8_t kMagWhoAmI = 0x07, kMagOutZLsb = 0x06, kMagCtrlReg1 = 0x10;
-constexpr std::uint8_t kMagSysmod = 0x08, kMagCtrlReg2 = 0x11;
+constexpr std::uint8_t kMagSysmod = 0x08, kMagDieTemp = 0x0F, kMagCtrlReg2 = 0x11;
+constexpr std::uint8_t kZyxdr = 0x08;  // DR_STATUS
+constexpr std::int8_t kDieCelsius = 25;
 constexpr std::uint8_t kFr = 0x04;  // CTRL_REG1: fast read
 constexpr std::uint8_t kTm = 0x02, kAc = 0x01;    // CTRL_REG1
 constexpr std::uint8_t kRaw = 0x20, kMagRst = 0x10;  // CTRL_REG2
@@ -96,6 +103,27 @@ void Mma8451q::reset() {
   regs_[0x11] = 0x80;  // PL_CFG
   regs_[0x13] = 0x44;  // PL_BF_ZCOMP
   regs_[0x14] = 0x84;  // P_L_THS_REG
+  fifo_.setup(0);
+  src_fifo_ = false;
+  changed();
+}
+
+// The samples before a change of the motion carry the old one.
+void Mma8451q::set_acceleration(double x, double y, double z) {
+  take_samples();
+  g_ = {x, y, z};
+}
+
+std::optional<double> Mma8451q::next_event() const {
+  if (!samples_.running() || (regs_[kMmaCtrlReg4] & (kSrcDrdy | kSrcFifo)) == 0) {
+    return std::nullopt;
+  }
+  return samples_.next_sample_at();
+}
+
+void Mma8451q::update() {
+  take_samples();
+  changed();
 }
 
 std::uint8_t Mma8451q::load(std::uint8_t reg) {
@@ -103,7 +131,29 @@ std::uint8_t Mma8451q::load(std::uint8_t reg) {
     return 0;
   }
   take_samples();
-  const std::uint8_t value = regs_[reg];
+  std::uint8_t value = regs_[reg];
+  if (reg == kStatus && fifo_.enabled()) {
+    value = fifo_.status();
+    src_fifo_ = false;
+  } else if (reg == kIntSource) {
+    value = int_source();
+  } else if (reg >= kOutXMsb && reg <= kMmaOutZLsb) {
+    value = read_output(reg);
+  }
+  changed();
+  return value;
+}
+
+// With the FIFO on, the outputs show its oldest sample, and reading that
+// sample's last byte takes it out.
+std::uint8_t Mma8451q::read_output(std::uint8_t reg) {
+  std::uint8_t value = regs_[reg];
+  if (fifo_.enabled() && !fifo_.empty()) {
+    value = fifo_.head()[reg - kOutXMsb];
+    if (reg == (fast_read() ? kOutZMsb : kMmaOutZLsb)) {
+      fifo_.pop();
+    }
+  }
   if (const int axis = AxisOfMsb(reg); axis >= 0) {
     regs_[kStatus] = SampledAxes::read_axis(regs_[kStatus], static_cast<unsigned>(axis));
   }
@@ -115,25 +165,53 @@ void Mma8451q::store(std::uint8_t reg, std::uint8_t value) {
     return;
   }
   take_samples();  // what came under the old settings
-  const std::uint8_t before = regs_[reg];
-  regs_[reg] = value;
-  if (reg != kMmaCtrlReg1) {
+  if (reg == kMmaCtrlReg2 && (value & kRst) != 0) {
+    reset();
     return;
   }
+  const std::uint8_t before = regs_[reg];
+  regs_[reg] = value;
+  if (reg == kFSetup) {
+    fifo_.setup(value);
+    if (!fifo_.enabled()) {
+      src_fifo_ = false;
+    }
+  } else if (reg == kMmaCtrlReg1) {
+    write_ctrl_reg1(before, value);
+  }
+  changed();
+}
+
+void Mma8451q::write_ctrl_reg1(std::uint8_t before, std::uint8_t value) {
   const bool active = (value & kActive) != 0;
   regs_[kMmaSysmod] = active ? 0x01 : 0x00;  // WAKE or STANDBY
   if (!active) {
     samples_.stop();
-  } else if ((before & kActive) == 0 || ((before ^ value) & 0x38U) != 0) {
+    return;
+  }
+  if ((before & kActive) == 0) {
+    fifo_.flush();
+  }
+  if ((before & kActive) == 0 || ((before ^ value) & 0x38U) != 0) {
     samples_.start(kMmaRates[(value >> 3) & 7U]);
   }
 }
 
 void Mma8451q::take_samples() {
   const std::uint64_t count = samples_.new_samples();
-  if (count != 0) {
-    regs_[kStatus] = SampledAxes::sampled(regs_[kStatus], count);
-    latch();
+  if (count == 0) {
+    return;
+  }
+  regs_[kStatus] = SampledAxes::sampled(regs_[kStatus], count);
+  latch();
+  Mma8451qFifo::Sample sample{};
+  std::copy_n(regs_.begin() + kOutXMsb, sample.size(), sample.begin());
+  // Past a full FIFO's worth, more samples of the same motion change nothing.
+  const std::uint64_t pushes = std::min<std::uint64_t>(count, Mma8451qFifo::kDepth + 1);
+  for (std::uint64_t n = 0; n < pushes; ++n) {
+    if (fifo_.push(sample) && (regs_[kMmaCtrlReg4] & kSrcFifo) != 0) {
+      src_fifo_ = true;
+    }
   }
 }
 
@@ -149,16 +227,63 @@ void Mma8451q::latch() {
   }
 }
 
-// Reads run through the output registers and back to STATUS; with F_READ
-// they skip the LSB registers.
+std::uint8_t Mma8451q::int_source() const {
+  const std::uint8_t enabled = regs_[kMmaCtrlReg4];
+  unsigned source = 0;
+  if ((enabled & kSrcDrdy) != 0 && (regs_[kStatus] & 0x88U) != 0) {  // ZYXDR or ZYXOW
+    source |= kSrcDrdy;
+  }
+  if (src_fifo_) {
+    source |= kSrcFifo;
+  }
+  return static_cast<std::uint8_t>(source);
+}
+
+bool Mma8451q::asserted(bool int1) const {
+  const std::uint8_t routed = int1 ? regs_[kMmaCtrlReg5] : static_cast<std::uint8_t>(~regs_[kMmaCtrlReg5]);
+  return (int_source() & regs_[kMmaCtrlReg4] & routed) != 0;
+}
+
+PinDrive Mma8451q::drive(bool asserted) const {
+  const bool level = asserted == ((regs_[kMmaCtrlReg3] & kIpol) != 0);
+  if ((regs_[kMmaCtrlReg3] & kPpOd) != 0 && level) {
+    return std::nullopt;  // open drain: released
+  }
+  return level;
+}
+
+bool Mma8451q::fast_read() const { return (regs_[kMmaCtrlReg1] & kFRead) != 0; }
+
+// Reads run through the output registers and back to STATUS, with the FIFO
+// on back to OUT_X_MSB; with F_READ they skip the LSB registers.
 std::uint8_t Mma8451q::next(std::uint8_t reg) const {
-  return NextRegister(reg, (regs_[kMmaCtrlReg1] & kFRead) != 0, kMmaOutZLsb, regs_.size());
+  const std::uint8_t after = NextRegister(reg, fast_read(), kMmaOutZLsb, regs_.size());
+  const bool wraps = reg == (fast_read() ? kOutZMsb : kMmaOutZLsb);
+  return fifo_.enabled() && wraps ? kOutXMsb : after;
 }
 
 void Mag3110::reset() {
   samples_.stop();
   regs_.fill(0);
   regs_[kMagWhoAmI] = 0xC4;
+  changed();
+}
+
+void Mag3110::set_field(double x, double y, double z) {
+  take_samples();
+  ut_ = {x, y, z};
+}
+
+// Push-pull, active high: high while new data waits.
+PinDrive Mag3110::int1() const { return (regs_[kStatus] & kZyxdr) != 0; }
+
+std::optional<double> Mag3110::next_event() const {
+  return samples_.running() ? std::optional<double>(samples_.next_sample_at()) : std::nullopt;
+}
+
+void Mag3110::update() {
+  take_samples();
+  changed();
 }
 
 std::uint8_t Mag3110::load(std::uint8_t reg) {
@@ -170,6 +295,7 @@ std::uint8_t Mag3110::load(std::uint8_t reg) {
   if (const int axis = AxisOfMsb(reg); axis >= 0) {
     regs_[kStatus] = SampledAxes::read_axis(regs_[kStatus], static_cast<unsigned>(axis));
   }
+  changed();
   return value;
 }
 
@@ -184,13 +310,17 @@ void Mag3110::store(std::uint8_t reg, std::uint8_t value) {
   regs_[reg] = reg == kMagCtrlReg1 ? static_cast<std::uint8_t>(value & ~kTm)
                : reg == kMagCtrlReg2 ? static_cast<std::uint8_t>(value & ~kMagRst)
                                      : value;
-  const std::uint8_t ctrl1 = regs_[kMagCtrlReg1];
-  const bool active = (ctrl1 & kAc) != 0;
+  const bool active = (regs_[kMagCtrlReg1] & kAc) != 0;
   regs_[kMagSysmod] = !active ? 0x00 : (regs_[kMagCtrlReg2] & kRaw) != 0 ? 0x01 : 0x02;
-  if (reg != kMagCtrlReg1) {
-    return;
+  if (reg == kMagCtrlReg1) {
+    write_ctrl_reg1(before, value);
   }
-  if (!active) {
+  changed();
+}
+
+void Mag3110::write_ctrl_reg1(std::uint8_t before, std::uint8_t value) {
+  const std::uint8_t ctrl1 = regs_[kMagCtrlReg1];
+  if ((ctrl1 & kAc) == 0) {
     samples_.stop();
     if ((value & kTm) != 0) {  // a triggered measurement in standby
       regs_[kStatus] = SampledAxes::sampled(regs_[kStatus], 1);
@@ -210,8 +340,10 @@ void Mag3110::take_samples() {
   }
 }
 
-// 0.1 uT per count, 16-bit two's complement, MSB first.
+// 0.1 uT per count, 16-bit two's complement, MSB first; the die
+// temperature with each measurement.
 void Mag3110::latch() {
+  regs_[kMagDieTemp] = static_cast<std::uint8_t>(kDieCelsius);
   for (unsigned axis = 0; axis < 3; ++axis) {
     const auto word = static_cast<std::uint16_t>(Counts(ut_[axis], 10.0, -10000, 10000));
     regs_[kOutXMsb + 2 * axis] = static_cast<std::uint8_t>(word >> 8);

@@ -47,6 +47,7 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
              [this] { return gate(sim_, kScgc4, 12); }),
       i2c0_(chip_context_, kI2c0, [this] { return gate(sim_, kScgc4, 6); }),
       i2c1_(chip_context_, kI2c1, [this] { return gate(sim_, kScgc4, 7); }),
+      sensor_lines_(chip_context_, accelerometer_, magnetometer_, ports_[2], ports_[3]),
       spi0_(chip_context_, kSpi0, [this] { return gate(sim_, kScgc4, 22); }),
       spi1_(chip_context_, kSpi1, [this] { return gate(sim_, kScgc4, 23); }),
       dma_(chip_context_, [this] { return gate(sim_, kScgc7, 8); }),
@@ -124,7 +125,7 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
   reset();
 }
 
-// The DMAMUX source numbers of the serial modules' requests.
+// The DMAMUX source numbers of the modules' requests.
 void Kl46zPeripherals::connect_dma_requests() {
   const auto two_way = [this](auto& model, unsigned rx, unsigned tx) {
     dmamux_.add_source(rx, [&model] { return model.rx_dma_request(); });
@@ -134,6 +135,7 @@ void Kl46zPeripherals::connect_dma_requests() {
       dmamux_.on_source_changed(tx);
     };
   };
+  two_way(uart0_, 2, 3);
   two_way(uart1_.model, 4, 5);
   two_way(uart2_.model, 6, 7);
   two_way(spi0_, 16, 17);
@@ -142,6 +144,40 @@ void Kl46zPeripherals::connect_dma_requests() {
     I2cModel& model = bus_port->model;
     dmamux_.add_source(source, [&model] { return model.dma_request(); });
     model.on_dma_request_changed = [this, source = source] { dmamux_.on_source_changed(source); };
+  }
+  connect_timer_dma_requests();
+  dmamux_.add_source(40, [this] { return adc_.dma_request(); });
+  adc_.on_dma_request = [this] { dmamux_.on_source_changed(40); };
+  for (auto [n, source] : {std::pair{0U, 49U}, std::pair{2U, 51U}, std::pair{3U, 52U}}) {
+    PortModel& model = ports_[n];
+    dmamux_.add_source(
+        source, [&model] { return model.dma_request(); }, [&model] { model.dma_transfer_done(); });
+  }
+}
+
+// TPM0's channels are sources 24..29, TPM1's 32 and 33, TPM2's 34 and 35;
+// the overflows 54..56. A TPM raises a request from inside its counter's
+// update, which the transfer's acknowledge must not re-enter: the DMA hears
+// of it just after, at the same cycle.
+void Kl46zPeripherals::connect_timer_dma_requests() {
+  static constexpr unsigned kFirstChannelSource[] = {24, 32, 34};
+  for (unsigned n = 0; n < tpms_.size(); ++n) {
+    TpmModel& timer = tpms_[n];
+    const auto source_of = [n](unsigned request) {
+      return request == TpmModel::kOverflow ? 54 + n : kFirstChannelSource[n] + request;
+    };
+    for (unsigned request = 0; request <= timer.channels(); ++request) {
+      const unsigned which = request == timer.channels() ? TpmModel::kOverflow : request;
+      dmamux_.add_source(
+          source_of(which), [&timer, which] { return timer.dma_request(which); },
+          [&timer, which] { timer.acknowledge_dma(which); });
+    }
+    timer.on_dma_request = [this, source_of](unsigned request) {
+      Scheduler& scheduler = chip_context_.scheduler();
+      scheduler.schedule(scheduler.now(), [this, source = source_of(request)] {
+        dmamux_.on_source_changed(source);
+      });
+    };
   }
 }
 
@@ -218,6 +254,7 @@ ResetCause Kl46zPeripherals::reset(ResetCause cause) {
   uart1_terminal_.on_chip_reset();
   uart2_terminal_.on_chip_reset();
   clock_inputs_changed();
+  sensor_lines_.after_chip_reset();
   wiring_.on_pin_changed();
   return actual;
 }
@@ -245,13 +282,18 @@ void Kl46zPeripherals::pin_changed(std::size_t port, unsigned pin) {
   gpios_[port].on_mux_changed(pin);
   lptmr_.on_pin_changed(ports_[port].port(), pin);
   power_.on_pin_level(ports_[port].port(), pin, ports_[port].input_level(pin));
+  sensor_lines_.on_mux_changed(ports_[port].port(), pin);
 }
 
-// PORTA has IRQ 30; PORTC and PORTD share IRQ 31.
+// PORTA has IRQ 30; PORTC and PORTD share IRQ 31. Their DMA requests are
+// DMAMUX sources 49, 51 and 52.
 void Kl46zPeripherals::port_requests_changed() {
   chip_context_.set_irq_level(PortModel::kIrqPortA, ports_[0].interrupt_request());
   chip_context_.set_irq_level(PortModel::kIrqPortCD,
                               ports_[2].interrupt_request() || ports_[3].interrupt_request());
+  for (unsigned source : {49U, 51U, 52U}) {
+    dmamux_.on_source_changed(source);
+  }
 }
 
 void Kl46zPeripherals::clock_inputs_changed() {
@@ -264,6 +306,7 @@ void Kl46zPeripherals::clock_inputs_changed() {
   for (Peripheral* model : list_) {
     model->on_clocks_changed();
   }
+  sensor_lines_.on_clocks_changed();
 }
 
 }  // namespace quillop::sim

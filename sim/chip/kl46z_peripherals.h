@@ -3,8 +3,9 @@
 // GPIOA..E and their FGPIO alias, the PIT, UART0 with its two line
 // directions, the terminal at the far end, UART1 and UART2 with their lines
 // and a terminal each (bytes to observer().on_port_byte), I2C0 and I2C1 with their
-// buses (the board's accelerometer and magnetometer on I2C0), SPI0 and SPI1,
-// DMA0 with DMAMUX0 and the serial modules' requests, the SLCD and the
+// buses (the board's accelerometer and magnetometer on I2C0, their
+// interrupt pins on PTC5 and PTD1), SPI0 and SPI1,
+// DMA0 with DMAMUX0 and the modules' requests, the SLCD and the
 // board's LEDs; LPTMR0 and the RTC; the power modes (SMC, PMC, LLWU), which
 // gate the clock tree; the RCM's reset status, the FTFA with the flash
 // array; and every other module of the memory map as a register file
@@ -54,6 +55,7 @@
 #include "sim/chip/reset_cause.h"
 #include "sim/chip/rtc.h"
 #include "sim/chip/rcm.h"
+#include "sim/chip/sensor_lines.h"
 #include "sim/chip/register_file.h"
 #include "sim/chip/tsi.h"
 #include "sim/chip/serial_line.h"
@@ -96,8 +98,11 @@ class Kl46zPeripherals {
   SpiModel& spi(unsigned n) { return n == 0 ? spi0_ : spi1_; }
   DmaModel& dma() { return dma_; }
   DmamuxModel& dmamux() { return dmamux_; }
-  // The flash and SRAM that DMA0 reads and writes (the board's memory).
-  void connect_memory(SystemDmaBus::Memory memory) { dma_bus_.connect_memory(std::move(memory)); }
+  // The flash and SRAM that DMA0 reads and writes (the board's memory), and
+  // who hears of its writes to SRAM.
+  void connect_memory(SystemDmaBus::Memory memory, SystemDmaBus::Written written = {}) {
+    dma_bus_.connect_memory(std::move(memory), std::move(written));
+  }
   TpmModel& tpm(unsigned n) { return tpms_[n % 3]; }
   AdcModel& adc() { return adc_; }
   DacModel& dac() { return dac_; }
@@ -133,6 +138,7 @@ class Kl46zPeripherals {
   void clock_inputs_changed();
   void port_requests_changed();
   void connect_dma_requests();
+  void connect_timer_dma_requests();
   void wire_adc_triggers();
   void pin_changed(std::size_t port, unsigned pin);
   void add_register_only_modules();
@@ -156,6 +162,7 @@ class Kl46zPeripherals {
   I2cPort i2c1_;
   Mma8451q accelerometer_;  // on I2C0, outside the chip: kept over chip resets
   Mag3110 magnetometer_;
+  SensorLines sensor_lines_;  // their interrupt pins on PTC5 and PTD1
   SpiModel spi0_;
   SpiModel spi1_;
   DmaModel dma_;

@@ -42,6 +42,9 @@ bool SystemDmaBus::write(std::uint32_t address, unsigned width, std::uint32_t va
     for (unsigned b = 0; b < width; ++b) {
       bytes[b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
+    if (written_) {
+      written_(address, width);
+    }
     return true;
   }
   if (InFlash(address, width)) {

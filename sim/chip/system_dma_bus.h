@@ -20,8 +20,15 @@ class SystemDmaBus final : public DmaBus {
   // nullptr.
   using Memory = std::function<std::uint8_t*(std::uint32_t address, std::uint32_t length)>;
 
+  // The bytes of SRAM [address, address + length) were written (the core
+  // decodes again whatever code it had decoded there).
+  using Written = std::function<void(std::uint32_t address, std::uint32_t length)>;
+
   explicit SystemDmaBus(const std::vector<Peripheral*>& models) : models_(models) {}
-  void connect_memory(Memory memory) { memory_ = std::move(memory); }
+  void connect_memory(Memory memory, Written written = {}) {
+    memory_ = std::move(memory);
+    written_ = std::move(written);
+  }
 
   bool read(std::uint32_t address, unsigned width, std::uint32_t& value) override;
   bool write(std::uint32_t address, unsigned width, std::uint32_t value) override;
@@ -31,6 +38,7 @@ class SystemDmaBus final : public DmaBus {
 
   const std::vector<Peripheral*>& models_;
   Memory memory_;
+  Written written_;
 };
 
 }  // namespace quillop::sim

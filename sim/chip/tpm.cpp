@@ -603,6 +603,13 @@ void TpmModel::set_input(unsigned n, bool level) {
   after_change();
 }
 
+bool TpmModel::dma_request(unsigned source) const {
+  if (source == kOverflow) {
+    return tof_ && (sc_ & kScDma) != 0;
+  }
+  return source < channels_ && channel_[source].chf && (channel_[source].csc & kCnscDma) != 0;
+}
+
 void TpmModel::acknowledge_dma(unsigned source) {
   sync();
   if (source == kOverflow) {

@@ -14,7 +14,7 @@
 // takes no write. Channels: see tpm_channel.h; a match is the counter
 // changing to CnV; CHF (write one to clear) and CHIE, TOF and TOIE make the
 // module's interrupt; a flag that sets with its DMA bit raises
-// on_dma_request (for a DMA model to come: nothing consumes it yet), and
+// on_dma_request, dma_request() holds while it stays set, and
 // acknowledge_dma() clears the flag as a finished transfer does. The
 // overflow and the channels' matches are also trigger outputs (on_trigger).
 // Time: nothing ticks. The counter is computed from virtual time; one
@@ -80,6 +80,9 @@ class TpmModel final : public Peripheral {
 
   // The level of channel n's input (its pin) changed: input capture.
   void set_input(unsigned channel, bool level);
+  // Whether `source` (channel or kOverflow) requests a DMA transfer: its
+  // flag set with its DMA bit.
+  bool dma_request(unsigned source) const;
   // A DMA transfer for `source` (channel or kOverflow) finished.
   void acknowledge_dma(unsigned source);
 

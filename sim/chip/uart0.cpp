@@ -15,6 +15,8 @@ constexpr std::uint8_t kFe = 0x02;
 // C2
 constexpr std::uint8_t kTie = 0x80, kTcie = 0x40, kRie = 0x20, kIlie = 0x10, kTe = 0x08,
                        kRe = 0x04;
+// C5
+constexpr std::uint8_t kTdmae = 0x80, kRdmae = 0x20;
 // C3: ORIE, NEIE, FEIE, PEIE line up with OR, NF, FE, PF in S1.
 constexpr std::uint8_t kErrorEnables = 0x0F;
 
@@ -276,7 +278,19 @@ void Uart0Model::update() {
                      ((c2_ & kIlie) != 0 && (status & kIdle) != 0) ||
                      (c3_ & kErrorEnables & s1_flags_) != 0;
   context_.irqs().set_irq_level(kIrq, level);
+  const bool dma_tx = tx_dma_request(), dma_rx = rx_dma_request();
+  if (dma_tx != dma_tx_ || dma_rx != dma_rx_) {
+    dma_tx_ = dma_tx;
+    dma_rx_ = dma_rx;
+    if (on_dma_request_changed) {
+      on_dma_request_changed();
+    }
+  }
 }
+
+bool Uart0Model::tx_dma_request() const { return (c5_ & kTdmae) != 0 && !tx_buffer_full_; }
+
+bool Uart0Model::rx_dma_request() const { return (c5_ & kRdmae) != 0 && rdrf_; }
 
 std::string_view Uart0Model::register_name(std::uint32_t offset) const {
   static constexpr const char* kNames[] = {"UART0_BDH", "UART0_BDL", "UART0_C1", "UART0_C2",

@@ -16,15 +16,19 @@
 //    when it is idle and TE is set, so TDRE sets again at once and the frame
 //    runs 1 start + data + stop bits, one scheduled event per frame; frames
 //    follow back to back. A read returns the received byte and clears RDRF.
-//  - C3 error interrupt enables (ORIE, NEIE, FEIE, PEIE); S2, C5, MA1, MA2
+//  - C3 error interrupt enables (ORIE, NEIE, FEIE, PEIE); S2, MA1, MA2
 //    stored. IRQ 12 = TIE&TDRE | TCIE&TC | RIE&RDRF | ILIE&IDLE | C3 enables
 //    with OR, NF, FE, PF.
+//  - C5: TDMAE makes TDRE a DMA request (DMAMUX source 3), RDMAE makes RDRF
+//    one (source 2), independently of the interrupt enables; the DMA's
+//    write of D and read of D clear TDRE and RDRF as the core's do.
+//    BOTHEDGE and RESYNCDIS are stored.
 // Frames reach the terminal only while PTA2's MUX is 2 (UART0_TX) and the
 // terminal's frames reach the receiver only while PTA1's MUX is 2.
 // A clock or baud change takes effect at the next frame.
 // Not modelled: parity generation and checking (PE is stored; PF and NF
 // never set), the idle preamble that setting TE queues, break (SBK, LBKDE),
-// wake-up and address matching, loop and single-wire modes, inversion, DMA,
+// wake-up and address matching, loop and single-wire modes, inversion,
 // MSBF, the SOPT5 routing options.
 #pragma once
 
@@ -72,6 +76,12 @@ class Uart0Model final : public Peripheral {
   double receive_baud() const;
   std::uint8_t s1() const;
 
+  // DMA requests (TDRE with TDMAE, RDRF with RDMAE), and a callback for
+  // whenever either changes.
+  bool tx_dma_request() const;
+  bool rx_dma_request() const;
+  std::function<void()> on_dma_request_changed;
+
   // Test events at the present instant. A frame completes in the receiver
   // now, as if its stop bit had just been sampled (with RDRF still set it is
   // an overrun, as always). The frame in the shifter ends now: the byte in
@@ -108,6 +118,7 @@ class Uart0Model final : public Peripheral {
   bool shifter_busy_ = false;
   Scheduler::EventId tx_end_ = 0;
   Scheduler::EventId idle_event_ = 0;
+  bool dma_tx_ = false, dma_rx_ = false;  // the requests last told
 };
 
 }  // namespace quillop::sim

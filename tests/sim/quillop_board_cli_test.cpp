@@ -269,7 +269,8 @@ TEST_F(CliTest, ARecordingGivesTheBoardOptionsItsReplayNeeds) {
                {"--no-crystal --host-baud=4800", "--script THIS_FILE --no-crystal --host-baud 4800 quillop.elf"},
                {"--host-baud 115200", "--script THIS_FILE --host-baud 115200 quillop.elf"},
                {"--uart2-baud=19200 --uart1-baud 4800",
-                "--script THIS_FILE --uart1-baud 4800 --uart2-baud 19200 quillop.elf"}};
+                "--script THIS_FILE --uart1-baud 4800 --uart2-baud 19200 quillop.elf"},
+               {"--semihosting", "--script THIS_FILE --semihosting quillop.elf"}};
   for (const auto& c : cases) {
     const std::string record = (dir_ / "r.qs").string();
     std::string arguments = c.options;
@@ -478,6 +479,44 @@ TEST_F(CliTest, FlashImageKeepsTheFlashAcrossRuns) {
   EXPECT_NE(bad.output.find(wrong + ": a flash image holds 262144 bytes, this one 1000"),
             std::string::npos)
       << bad.output;
+}
+
+// A session with --flash-image starts from the flash its file held and
+// writes its end back there: its recording keeps the starting flash beside
+// it (RECORD.flash) and the replay command starts from that.
+TEST_F(CliTest, ARecordingWithAFlashImageReplaysFromTheFlashItStartedFrom) {
+  const std::string flash = (dir_ / "flash.bin").string();
+  const std::string record = (dir_ / "r.qs").string();
+  const std::string script = file("run.script", "delay 200ms\n");
+  const auto word_at = [](const std::string& path, std::uint32_t address) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::uint32_t word = 0;
+    for (unsigned i = 0; i < 4 && address + i < bytes.size(); ++i) {
+      word |= static_cast<std::uint32_t>(bytes[address + i]) << (8 * i);
+    }
+    return word;
+  };
+  const Result session =
+      run("--flash-image " + flash + " --record " + record + " --script " + script + " " + image("flash"));
+  ASSERT_EQ(session.status, 0) << session.output;
+  std::ifstream in(record);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("\n# Replay it: quillop-board --script THIS_FILE --flash-image r.qs.flash flash.elf\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(fs::file_size(record + ".flash"), 256U * 1024U);
+  EXPECT_EQ(word_at(record + ".flash", 0x3FC00), 0xFFFFFFFFU) << "erased when the session began";
+  EXPECT_EQ(word_at(flash, 0x3FC00), 0xCAFEF00DU) << "programmed by the session";
+
+  const Result replay = run("--flash-image " + record + ".flash --script " + record + " " + image("flash"));
+  EXPECT_EQ(replay.status, 0) << replay.output;
+  EXPECT_EQ(word_at(record + ".flash", 0x3FC00), 0xCAFEF00DU) << "the replay's end written back";
+
+  const Result clash = run("--flash-image " + record + ".flash --record " + record + " --script " + script +
+                           " " + image("flash"));
+  EXPECT_EQ(clash.status, 2) << clash.output;
+  EXPECT_NE(clash.output.find("is the flash image, not a file to write"), std::string::npos) << clash.output;
 }
 
 // --semihosting, as QEMU's -semihosting: the console output on standard

@@ -247,6 +247,43 @@ TEST_F(DmaTest, PeripheralRequestsThroughTheMux) {
   EXPECT_EQ(bus.reads.size(), 4U) << "no more transfers without ERQ";
 }
 
+// A served peripheral request is acknowledged to its source (the done
+// handshake that clears a TPM's or a PORT's flag): once per cycle-steal
+// transfer, once per block without CS; a START is no source's request.
+TEST_F(DmaTest, ServedSourceRequestsAreAcknowledged) {
+  struct Case {
+    std::uint32_t cs;
+    unsigned acknowledges;  // for 4 bytes in 8-bit units
+  };
+  for (const Case c : {Case{kCs, 4}, Case{0, 1}}) {
+    bool flag = false;
+    unsigned acknowledges = 0;
+    mux.add_source(24, [&flag] { return flag; }, [&] {
+      ++acknowledges;
+      flag = false;
+    });
+    setup(1, kRam, kRam + 0x700, 4);
+    dcr(1, kErq | c.cs | kSinc | kDinc | Sizes(1, 1));
+    mux.write(1, 1, 0x80 | 24);
+    for (unsigned n = 0; n < 4 && (dsr_bcr(1) & kDone) == 0; ++n) {
+      flag = true;
+      mux.on_source_changed(24);
+      EXPECT_FALSE(flag) << "cleared by the acknowledge";
+    }
+    EXPECT_EQ(dsr_bcr(1), kDone);
+    EXPECT_EQ(acknowledges, c.acknowledges) << "CS " << c.cs;
+    mux.write(1, 1, 0);
+    dma.write(ch(1, 0x8), 4, kDone);  // clear DONE for the next case
+  }
+  unsigned acknowledges = 0;
+  mux.add_source(25, [] { return false; }, [&] { ++acknowledges; });
+  mux.write(2, 1, 0x80 | 25);
+  setup(2, kRam, kRam + 0x710, 4);
+  dcr(2, kStart | kSinc | kDinc | Sizes(1, 1));
+  EXPECT_EQ(dsr_bcr(2), kDone);
+  EXPECT_EQ(acknowledges, 0U);
+}
+
 TEST_F(DmaTest, AlwaysOnSourceRunsACycleStealChannelToTheEnd) {
   setup(0, kRam, kRam + 0x600, 8);
   dcr(0, kErq | kCs | kSinc | kDinc | Sizes(1, 1));

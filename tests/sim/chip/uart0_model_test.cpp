@@ -126,6 +126,34 @@ TEST_F(Uart0Test, TransmitInterruptFollowsTdreWhileTieIsSet) {
   EXPECT_FALSE(irq());
 }
 
+// C5: TDMAE makes TDRE a DMA request and RDMAE makes RDRF one, whatever
+// the interrupt enables; writing D and reading D take them down as they
+// clear the flags.
+TEST_F(Uart0Test, C5DmaEnablesTurnTdreAndRdrfIntoRequests) {
+  init();
+  unsigned changes = 0;
+  uart.on_dma_request_changed = [&changes] { ++changes; };
+  EXPECT_FALSE(uart.tx_dma_request());
+  write(kC5, 0xA0);  // TDMAE | RDMAE
+  EXPECT_TRUE(uart.tx_dma_request());
+  EXPECT_FALSE(uart.rx_dma_request());
+  EXPECT_EQ(changes, 1U);
+  write(kD, 'a');
+  EXPECT_TRUE(uart.tx_dma_request()) << "the byte went straight to the shifter";
+  write(kD, 'b');
+  EXPECT_FALSE(uart.tx_dma_request());
+  context.run_for(kFrame);
+  EXPECT_TRUE(uart.tx_dma_request());
+  uart.complete_receive_now('r');
+  EXPECT_TRUE(uart.rx_dma_request());
+  EXPECT_EQ(reg(kD), 'r');
+  EXPECT_FALSE(uart.rx_dma_request());
+  EXPECT_EQ(changes, 5U);
+  write(kC5, 0x00);
+  EXPECT_FALSE(uart.tx_dma_request());
+  EXPECT_EQ(reg(kC5), 0x00);
+}
+
 TEST_F(Uart0Test, TransmitCompleteInterrupt) {
   init();
   write(kC2, 0x6C);  // TCIE
