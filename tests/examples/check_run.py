@@ -3,7 +3,8 @@
 
   check_run.py duty BOARD IMAGE SCRIPT LED:FROM:TO:PERCENT...
       runs the script with --leds and checks the share of FROM..TO (virtual
-      seconds since power-on) each LED was lit, within 1 %: the PWM duty.
+      seconds since power-on) each LED was lit by the timeline, within 1 %:
+      the PWM duty as the timeline records it.
   check_run.py stats BOARD IMAGE SCRIPT MODE MIN_PERCENT
       runs the script with --stats and checks the share of the run spent in
       the power mode MODE is at least MIN_PERCENT.
@@ -31,22 +32,35 @@ def run(board, image, script, options):
     return result
 
 
+def brightness(fields, led):
+    """The LED's share of lit time on a timeline line: on, off or N%."""
+    for field in fields:
+        if field.startswith(f"{led}="):
+            value = field.split("=", 1)[1]
+            if value.endswith("%"):
+                return float(value[:-1]) / 100.0
+            return 1.0 if value == "on" else 0.0
+    return None
+
+
 def lit_share(timeline, led, start, end):
-    """The share of [start, end] the LED was on, from the --leds timeline."""
+    """The share of [start, end] the LED was lit, from the --leds timeline:
+    a steady level or a PWM's brightness, each until the next line."""
     lit = 0.0
-    state, since = False, start
+    share, since = 0.0, start
     for line in timeline:
         fields = line.split()
+        now = brightness(fields, led)
+        if now is None:
+            continue  # an LCD line
         when = float(fields[0])
-        now_on = f"{led}=on" in fields
         if when > start:
-            lit += (min(when, end) - max(since, start)) if state else 0.0
+            lit += share * (min(when, end) - max(since, start))
         if when >= end:
             break
-        state, since = now_on, max(when, start)
+        share, since = now, max(when, start)
     else:
-        if state:
-            lit += end - since
+        lit += share * (end - since)
     return 100.0 * lit / (end - start)
 
 

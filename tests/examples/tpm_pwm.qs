@@ -1,8 +1,7 @@
 # The duty steps every 500 TPM0 periods of 1 ms: each line comes 500 ms
 # after the one before it (a line takes about 2 ms at 115200 baud), and
-# nothing in between. The fully on and fully off steps show on the LEDs
-# as steady levels; the duty in between is measured from the LED timeline
-# by check_run.py (example_tpm_pwm_duty).
+# nothing in between. 100 ms into each step the LEDs show its duty as
+# their brightness (on and off: fully lit and dark).
 wait "TPM example: red and green LEDs at 1 kHz PWM, the duty stepping every 500 ms\r\n"
 wait "red 0 %, green 100 %\r\n"
 delay 100ms
@@ -11,15 +10,21 @@ delay 396ms
 expect-output ""
 delay 4ms
 expect-output "red 25 %, green 75 %\r\n"
-delay 496ms
+delay 100ms
+expect-leds red=25% green=75%
+delay 396ms
 expect-output ""
 delay 4ms
 expect-output "red 50 %, green 50 %\r\n"
-delay 496ms
+delay 100ms
+expect-leds red=50% green=50%
+delay 396ms
 expect-output ""
 delay 4ms
 expect-output "red 75 %, green 25 %\r\n"
-delay 496ms
+delay 100ms
+expect-leds red=75% green=25%
+delay 396ms
 expect-output ""
 delay 4ms
 expect-output "red 100 %, green 0 %\r\n"
