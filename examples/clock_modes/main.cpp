@@ -3,7 +3,7 @@
 // reset mode, then up again through FEE, FBE and PBE back to PEE, the
 // transitions the reference manual's mode diagram allows, each waiting for
 // MCG_S to report the switch. In each mode the core clock is measured:
-// SysTick counts core cycles over one 100 ms period of LPTMR0 on the 1 kHz
+// SysTick counts core cycles over one 10 ms period of LPTMR0 on the 1 kHz
 // LPO, a clock the MCG does not touch. The console's UART0 runs from the
 // PLL, which stops in the FLL and IRC modes, so the results are kept and
 // printed once the chip is back in PEE.
@@ -18,7 +18,9 @@
 namespace {
 
 constexpr uint32_t kScgc5Lptmr = 1U << 0;
-constexpr uint32_t kLpoPeriodMs = 100;
+// Ten LPO cycles: 100 core cycles to each 10 kHz of the result, well above
+// the few cycles the polling loops add.
+constexpr uint32_t kLpoPeriodMs = 10;
 constexpr uint32_t kPsrPcsLpo = 0x01;
 constexpr uint32_t kPsrPbyp = 0x04;
 constexpr uint32_t kCsrTen = 0x01;
