@@ -110,6 +110,7 @@ inline constexpr Reg8<0x40064003> MCG_C4{};
 inline constexpr Reg8<0x40064004> MCG_C5{};
 inline constexpr Reg8<0x40064005> MCG_C6{};
 inline constexpr Reg8<0x40064006> MCG_S{};
+inline constexpr Reg8<0x40064008> MCG_SC{};
 inline constexpr Reg8<0x40065000> OSC0_CR{};
 
 // Core NVIC: enable, clear-pending and priority words.

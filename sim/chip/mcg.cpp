@@ -13,6 +13,7 @@ constexpr std::uint32_t kS = 0x6, kSc = 0x8, kC8 = 0xD;
 constexpr std::uint8_t kC1Reset = 0x04;  // IREFS: FLL from the slow IRC
 constexpr std::uint8_t kC2Reset = 0x80;  // LOCRE0
 constexpr std::uint8_t kLocre0 = 0x80;   // C2: a loss of clock resets
+constexpr std::uint8_t kLp = 0x02;       // C2: FLL and PLL off while bypassed
 constexpr std::uint8_t kCme0 = 0x20;     // C6: the clock monitor
 constexpr std::uint8_t kLocs0 = 0x01;    // SC: a loss of clock was seen
 constexpr std::uint8_t kLolie0 = 0x80;   // C6: loss-of-lock interrupt
@@ -165,8 +166,8 @@ double McgModel::fll_reference_hz() const {
 }
 
 double McgModel::fll_hz() const {
-  if (pllst_) {
-    return 0;  // PLLS selects the PLL; the FLL is off
+  if (pllst_ || low_power_bypass()) {
+    return 0;  // PLLS selects the PLL, or BLPI or BLPE: the FLL is off
   }
   static constexpr double kFactor[2][4] = {{640, 1280, 1920, 2560}, {732, 1464, 2197, 2929}};
   const unsigned drs = (c4_ >> 5) & 3U;
@@ -214,7 +215,14 @@ McgOutputs McgModel::outputs() const {
 
 // ---- the state machine
 
-bool McgModel::pll_enabled() const { return plls(c6_) || (c5_ & 0x40) != 0; }
+bool McgModel::pll_enabled() const {
+  return (plls(c6_) || (c5_ & 0x40) != 0) && !low_power_bypass();
+}
+
+// C2[LP] in FBI, FBE or PBE (MCGOUTCLK from a reference, not the FLL or
+// PLL) is BLPI or BLPE: the FLL and the PLL are off, even with PLLCLKEN0.
+// In the engaged modes LP has no effect.
+bool McgModel::low_power_bypass() const { return (c2_ & kLp) != 0 && (clkst_ == 1 || clkst_ == 2); }
 
 bool McgModel::osc_requested() const {
   if (!erefs0(c2_)) {

@@ -1,8 +1,10 @@
 // MCG, the multipurpose clock generator (0x40064000), with the crystal
 // oscillator OSC0 that feeds it.
 //
-// Modelled: the modes FEI (reset), FBE, PBE and PEE and the ways between
-// them, as MCG_S reports them after realistic delays:
+// Modelled: the modes FEI (reset), FEE, FBI, FBE, PBE and PEE and the ways
+// between them, as MCG_S reports them after realistic delays; C2[LP] in FBI
+// or FBE/PBE is BLPI or BLPE, the FLL and the PLL off (LOCK0 drops, MCGFLLCLK
+// and MCGPLLCLK stop) even with PLLCLKEN0:
 //  - OSCINIT0 sets 4096 crystal cycles (0.5 ms at 8 MHz) after the
 //    oscillator is requested (C2 EREFS0 = 1 with RANGE0 > 0, and ERCLKEN or
 //    an MCG mode that uses the external reference); it clears at once when
@@ -24,7 +26,7 @@
 // clock: a reset (RCM LOC) with C2[LOCRE0], else SC[LOCS0] and IRQ 27. A
 // PLL that loses its lock (its reference stops, PRDIV0 or VDIV0 change)
 // sets S[LOLS0]: a reset (RCM LOL) with C8[LOLRE], IRQ 27 with C6[LOLIE0].
-// Not modelled: low-power modes (LP, BLPI, BLPE), the auto-trim, C7, C9, C10
+// Not modelled: the auto-trim, C7, C9, C10
 // (read as reset values, reported once), trims (stored, no effect; C3
 // and C4's factory trims read as 0 after reset).
 #pragma once
@@ -101,6 +103,7 @@ class McgModel final : public Peripheral {
 
   bool osc_requested() const;
   bool pll_enabled() const;
+  bool low_power_bypass() const;
   double osc_hz() const { return osc_running_ ? options_.crystal_hz : 0.0; }
   double fll_reference_hz() const;
   double pll_reference_hz() const;

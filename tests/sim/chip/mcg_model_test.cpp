@@ -207,6 +207,48 @@ TEST_F(McgTest, LossOfLockFlagsInterruptsOrResets) {
   EXPECT_EQ(context.reset_causes[0], ResetCause::kLossOfLock);
 }
 
+// C2[LP]: "FLL or PLL is disabled in bypass modes"; FBI with LP is BLPI,
+// FBE or PBE with LP is BLPE, the PLL off even with C5[PLLCLKEN0]; in the
+// engaged modes LP has no effect.
+TEST_F(McgTest, LpTurnsTheFllAndPllOffOnlyWhileBypassed) {
+  constexpr std::uint8_t kLp = 0x02;
+  start_clock_setup();
+  mcg_write(kC5, 0x41);  // PLLCLKEN0: the PLL runs beside the FLL
+  ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 2 && (st & kLock0) != 0; }));
+  const std::uint8_t c2 = mcg_read(kC2);
+  const Clocks& clocks = context.clocks();
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 8e6 / 256 * 640);
+  EXPECT_DOUBLE_EQ(clocks.mcgpll_hz, 96e6);
+
+  mcg_write(kC2, c2 | kLp);  // FBE -> BLPE
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 0.0);
+  EXPECT_DOUBLE_EQ(clocks.mcgpll_hz, 0.0);
+  EXPECT_EQ(s() & kLock0, 0);
+  EXPECT_DOUBLE_EQ(clocks.mcgout_hz, 8e6);  // the crystal still drives the core
+
+  mcg_write(kC2, c2);  // back to FBE: the FLL at once, the PLL after its lock
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 8e6 / 256 * 640);
+  ASSERT_TRUE(wait_for([](std::uint8_t st) { return (st & kLock0) != 0; }));
+  EXPECT_DOUBLE_EQ(clocks.mcgpll_hz, 96e6);
+
+  mcg_write(kC1, 0x5E);  // FBI on the slow IRC, the FLL on it too
+  ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 1 && (st & kIrefst) != 0; }));
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 32768.0 * 640);
+  mcg_write(kC2, c2 | kLp);  // FBI -> BLPI
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 0.0);
+  EXPECT_DOUBLE_EQ(clocks.mcgpll_hz, 0.0);
+  EXPECT_DOUBLE_EQ(clocks.mcgout_hz, 32768.0);
+  mcg_write(kC2, c2);
+
+  mcg_write(kC1, 0x1E);  // FEI: engaged, where LP does nothing
+  ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 0; }));
+  mcg_write(kC2, c2 | kLp);
+  EXPECT_DOUBLE_EQ(clocks.mcgout_hz, 32768.0 * 640);
+  EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 32768.0 * 640);
+  ASSERT_TRUE(wait_for([](std::uint8_t st) { return (st & kLock0) != 0; }));
+  EXPECT_DOUBLE_EQ(clocks.mcgpll_hz, 96e6);
+}
+
 TEST_F(McgTest, ResetReturnsToFei) {
   start_clock_setup();
   mcg_write(kC6, 0x40);
