@@ -87,11 +87,15 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
   chip_context_.on_irq_level = [this](unsigned irq, bool level) { power_.on_irq_level(irq, level); };
   power_.on_mode_changed = [this] {
     tsi_.set_stop_mode(is_stop_mode(power_.mode()));
+    mcg_.set_stop(mcg_stop());
     clock_inputs_changed();
   };
-  // LPTMR0's hardware trigger starts TSI0's scans in hardware-trigger mode.
-  lptmr_.on_trigger = [this] { tsi_.hardware_trigger(); };
-  tsi_.on_trigger_mode_changed = [this](bool waiting) { lptmr_.set_triggers_wanted(waiting); };
+  // LPTMR0's hardware trigger starts TSI0's scans in hardware-trigger mode
+  // (and reaches ADC0, wire_adc_triggers).
+  tsi_.on_trigger_mode_changed = [this](bool waiting) {
+    tsi_waits_for_lptmr_ = waiting;
+    lptmr_.set_triggers_wanted(tsi_waits_for_lptmr_ || adc_waits_for_triggers_);
+  };
   connect_dma_requests();
   dma_.attach_bus(&dma_bus_);
   i2c0_.bus.attach(Mma8451q::kAddress, accelerometer_);
@@ -187,19 +191,34 @@ void Kl46zPeripherals::connect_timer_dma_requests() {
   }
 }
 
-// The PIT's and the TPMs' trigger outputs reach ADC0 as SIM_SOPT7 routes
-// them; the TPMs' only run while the ADC waits for hardware triggers.
+// The trigger outputs of the PIT, the TPMs, LPTMR0, the RTC and CMP0 reach
+// ADC0 as SIM_SOPT7 routes them; the timers time their triggers only while
+// a module waits for them.
 void Kl46zPeripherals::wire_adc_triggers() {
   adc_.on_trigger_mode_changed = [this](bool hardware) {
     for (TpmModel& tpm : tpms_) {
       tpm.set_triggers_wanted(hardware);
     }
+    adc_waits_for_triggers_ = hardware;
+    lptmr_.set_triggers_wanted(tsi_waits_for_lptmr_ || adc_waits_for_triggers_);
   };
   pit_.on_trigger = [this](unsigned channel) {
     if (const std::optional<bool> b = adc_trigger_from_pit(sim_.sopt7(), channel)) {
       adc_.trigger(*b);
     }
   };
+  const auto route = [this](AdcTriggerSource source) {
+    if (const std::optional<bool> b = adc_trigger_from(sim_.sopt7(), source)) {
+      adc_.trigger(*b);
+    }
+  };
+  lptmr_.on_trigger = [this, route] {
+    tsi_.hardware_trigger();
+    route(AdcTriggerSource::kLptmr0);
+  };
+  rtc_.on_alarm = [route] { route(AdcTriggerSource::kRtcAlarm); };
+  rtc_.on_seconds = [route] { route(AdcTriggerSource::kRtcSeconds); };
+  cmp_.on_rising_output = [route] { route(AdcTriggerSource::kCmp0); };
   for (unsigned n = 0; n < tpms_.size(); ++n) {
     tpms_[n].on_trigger = [this, n](unsigned source) {
       if (const std::optional<bool> b = adc_trigger_from_tpm(sim_.sopt7(), n, source)) {
@@ -300,6 +319,19 @@ void Kl46zPeripherals::port_requests_changed() {
   for (unsigned source : {49U, 51U, 52U}) {
     dmamux_.on_source_changed(source);
   }
+}
+
+// STOP (but for the partial stops, which keep the MCG running) is a normal
+// stop for the MCG; VLPS, LLS and VLLSx are low-power stops.
+McgModel::Stop Kl46zPeripherals::mcg_stop() const {
+  const PowerMode mode = power_.mode();
+  if (!is_stop_mode(mode)) {
+    return McgModel::Stop::kRunning;
+  }
+  if (mode != PowerMode::kStop) {
+    return McgModel::Stop::kLowPowerStop;
+  }
+  return power_.partial_stop() != 0 ? McgModel::Stop::kRunning : McgModel::Stop::kNormalStop;
 }
 
 void Kl46zPeripherals::clock_inputs_changed() {

@@ -76,6 +76,9 @@ void RtcModel::settle() {
   tpr_ = static_cast<std::uint16_t>(tpr_ + counts);
   // TAF: one of these increments started from TAR.
   if (increments > 0 && ((std::uint64_t{tar_} - tsr_) & 0xFFFFFFFFU) < increments) {
+    if (!taf_ && on_alarm) {
+      on_alarm();
+    }
     taf_ = true;
   }
   if (std::uint64_t{tsr_} + increments > 0xFFFFFFFFU) {
@@ -116,6 +119,9 @@ void RtcModel::schedule_second() {
 void RtcModel::on_second() {
   second_event_ = 0;
   settle();
+  if (!tof_ && on_seconds) {
+    on_seconds();
+  }
   if ((ier_ & kTsie) != 0 && !tof_) {
     // The seconds interrupt is an edge with no flag behind it.
     context_.irqs().set_irq_level(kSecondsIrq, true);

@@ -17,6 +17,8 @@
 //  - IER: TIIE, TOIE, TAIE (IRQ 20 = TIF & TIIE | TOF & TOIE | TAF & TAIE),
 //    TSIE: IRQ 21 pulses (edge, no flag) at each TSR increment.
 //  - CR[SWR] = 1 resets every register but SWR.
+//  - ADC0's hardware triggers (SIM_SOPT7): on_alarm as TAF sets, on_seconds
+//    at each TSR increment (whether or not TSIE is set).
 // Counting is computed from virtual time: one scheduled event per second
 // while the counter runs; a clock change re-times it from the count reached
 // (the fraction of one prescaler count in progress is dropped).
@@ -59,6 +61,10 @@ class RtcModel final : public Peripheral {
   // TSR and TPR as they stand (0 while TIF or TOF is set).
   std::uint32_t seconds();
   std::uint32_t prescaler();
+
+  // The alarm and seconds signals that SIM_SOPT7 can route to ADC0.
+  std::function<void()> on_alarm;
+  std::function<void()> on_seconds;
 
  private:
   std::uint32_t read_register(std::uint32_t reg);
