@@ -3,10 +3,10 @@
 // trigger A and its channel 1 match trigger B; with it set, ADC0TRGSEL
 // (bits 3:0) picks the source (8, 9, 10: the overflow of TPM0, TPM1, TPM2)
 // and ADC0PRETRGSEL (bit 4) says A or B. The other sources (AdcTriggerSource)
-// only reach the ADC with ADC0ALTTRGEN set: 1 CMP0's output (its rising
-// edge), 4 and 5 PIT trigger 0 and 1, 12 the RTC alarm (TAF setting), 13
-// the RTC seconds (each TSR increment), 14 LPTMR0 (each compare match).
-// Not modelled: 0, the EXTRG_IN pin.
+// only reach the ADC with ADC0ALTTRGEN set: 0 the EXTRG_IN pin (PTC0 or
+// PTC6 with MUX 3, rising), 1 CMP0's output (its rising edge), 4 and 5 PIT
+// trigger 0 and 1, 12 the RTC alarm (TAF setting), 13 the RTC seconds (each
+// TSR increment), 14 LPTMR0 (each compare match).
 #pragma once
 
 #include <cstdint>

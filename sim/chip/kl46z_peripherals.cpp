@@ -259,6 +259,7 @@ RegisterFile* Kl46zPeripherals::register_file(std::string_view name) {
 
 ResetCause Kl46zPeripherals::reset(ResetCause cause) {
   const ResetCause actual = power_.reset(cause);
+  extrg_in_ = false;  // the pins' MUX goes back to 0
   const bool low_power_domain_kept = !resets_low_power_domain(actual);
   rcm_.set_reset_cause(actual);
   sim_.set_outdiv1_at_reset(FtfaModel::outdiv1_for(ftfa_.fopt_in_flash()));
@@ -308,6 +309,26 @@ void Kl46zPeripherals::pin_changed(std::size_t port, unsigned pin) {
   lptmr_.on_pin_changed(ports_[port].port(), pin);
   power_.on_pin_level(ports_[port].port(), pin, ports_[port].input_level(pin));
   sensor_lines_.on_mux_changed(ports_[port].port(), pin);
+  extrg_in_changed();
+}
+
+// EXTRG_IN, ADC0's external trigger, is PTC0 or PTC6 with MUX 3: a rising
+// level is the trigger (ADC0TRGSEL 0).
+void Kl46zPeripherals::extrg_in_changed() {
+  constexpr unsigned kExtrgInMux = 3;
+  const PortModel& port_c = ports_[2];
+  bool level = false;
+  for (const unsigned pin : {0U, 6U}) {
+    level = level || (port_c.mux(pin) == kExtrgInMux && port_c.input_level(pin));
+  }
+  const bool rose = level && !extrg_in_;
+  extrg_in_ = level;
+  if (!rose) {
+    return;
+  }
+  if (const std::optional<bool> b = adc_trigger_from(sim_.sopt7(), AdcTriggerSource::kExtrgIn)) {
+    adc_.trigger(*b);
+  }
 }
 
 // PORTA has IRQ 30; PORTC and PORTD share IRQ 31. Their DMA requests are

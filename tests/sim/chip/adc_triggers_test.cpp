@@ -194,5 +194,30 @@ TEST_F(AdcTriggerTest, Cmp0RisingOutputStartsAConversion) {
   EXPECT_EQ(conversions, 2);
 }
 
+// ADC0TRGSEL 0: EXTRG_IN, PTC0 or PTC6 with MUX 3; a rising level starts a
+// conversion, a falling one does not, and with another MUX the pin is no
+// trigger.
+TEST_F(AdcTriggerTest, ExtrgInPinRisingStartsAConversion) {
+  constexpr std::uint32_t kScgc5 = 0x1038;
+  chip.sim().write(kScgc5, 4, chip.sim().read(kScgc5, 4) | (1U << 11));  // PORTC
+  chip.sim().write(kSopt7, 4, 0x80);
+  chip.adc().write(kAdcSc1a, 4, 27);
+  const struct {
+    unsigned pin, mux, conversions;
+  } cases[] = {{0, 3, 2}, {6, 3, 2}, {6, 1, 0}};
+  for (const auto& c : cases) {
+    PortModel& port_c = chip.port('C');
+    port_c.drive_input(c.pin, false);
+    port_c.write(c.pin * 4, 4, c.mux << 8);  // PCRn: MUX
+    conversions = 0;
+    for (const bool level : {true, false, true, false}) {
+      port_c.drive_input(c.pin, level);
+      context.run_for(2000);
+    }
+    EXPECT_EQ(conversions, static_cast<int>(c.conversions)) << "PTC" << c.pin << " MUX " << c.mux;
+    port_c.write(c.pin * 4, 4, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quillop::sim
