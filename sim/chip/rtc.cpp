@@ -1,5 +1,6 @@
 #include "sim/chip/rtc.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillop::sim {
@@ -98,10 +99,23 @@ void RtcModel::settle() {
 // the present clock and state.
 void RtcModel::rebase() {
   settle();
-  anchor_ = context_.scheduler().now();
-  base_ticks_ = 0;
-  ratio_ = ClockRatio::between(context_.clocks().core_hz, context_.clocks().erclk32k_hz);
+  const Cycles now = context_.scheduler().now();
+  // The part of the prescaler count in progress that has passed.
+  const double into_count = counting_ ? static_cast<double>(now - anchor_) /
+                                                ratio_.core_cycles_per_tick() -
+                                            static_cast<double>(base_ticks_)
+                                      : 0.0;
+  const double clock_hz = context_.clocks().erclk32k_hz;
+  ratio_ = ClockRatio::between(context_.clocks().core_hz, clock_hz);
   counting_ = should_count();
+  // Only the rate of virtual time changed: ERCLK32K goes on with its cycle.
+  Cycles back = 0;
+  if (counting_ && clock_hz == clock_hz_ && into_count > 0) {
+    back = std::min<Cycles>(now, static_cast<Cycles>(into_count * ratio_.core_cycles_per_tick()));
+  }
+  clock_hz_ = clock_hz;
+  anchor_ = now - back;
+  base_ticks_ = 0;
   schedule_second();
 }
 

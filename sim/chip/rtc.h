@@ -20,8 +20,9 @@
 //  - ADC0's hardware triggers (SIM_SOPT7): on_alarm as TAF sets, on_seconds
 //    at each TSR increment (whether or not TSIE is set).
 // Counting is computed from virtual time: one scheduled event per second
-// while the counter runs; a clock change re-times it from the count reached
-// (the fraction of one prescaler count in progress is dropped).
+// while the counter runs; a change of ERCLK32K re-times it from the count
+// reached (the fraction of one prescaler count in progress is dropped); a
+// change of the core clock alone keeps that fraction.
 // Not modelled: the compensation (TCR is stored; TCV and CIC read 0), CR's
 // oscillator, clock output, wake-up pin and supervisor bits (stored), IER
 // WPON; the read synchronisation hazard of a counting TSR.
@@ -92,6 +93,7 @@ class RtcModel final : public Peripheral {
   bool tif_ = true, tof_ = false, taf_ = false, tce_ = false;
 
   ClockRatio ratio_;
+  double clock_hz_ = 0;  // the ERCLK32K ratio_ was taken at
   Cycles anchor_ = 0;
   std::uint64_t base_ticks_ = 0;
   bool counting_ = false;
