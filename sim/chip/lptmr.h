@@ -21,9 +21,9 @@
 // Counts are computed from virtual time, never ticked: one scheduled event
 // per compare match while TCF is clear. A change of the selected clock
 // re-times the count from where it stands (the fraction of one clock cycle
-// in progress is dropped); a change of the core clock alone keeps it. The timer runs on its own clock,
-// independent of the core and bus clocks; if the core clock stops, virtual
-// time stops with it.
+// in progress is dropped); a change of the core clock alone keeps it. The
+// timer runs on its own clock, independent of the core and bus clocks; if
+// the core clock stops, virtual time stops with it.
 //  - The hardware trigger (on_trigger) comes with every compare match, as
 //    TCF sets, whether TCF was clear or not; on this chip it starts TSI0's
 //    scans in hardware-trigger mode and, routed by SIM_SOPT7 (ADC0TRGSEL
