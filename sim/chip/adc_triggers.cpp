@@ -5,7 +5,7 @@
 namespace quillop::sim {
 namespace {
 constexpr std::uint32_t kAltTriggerEnable = 0x80, kPretriggerB = 0x10, kTriggerSelect = 0x0F;
-constexpr std::uint32_t kPit0 = 4, kTpm0Overflow = 8;
+constexpr std::uint32_t kTpm0Overflow = 8;
 }  // namespace
 
 std::optional<bool> adc_trigger_from_tpm(std::uint32_t sopt7, unsigned tpm, unsigned source) {
@@ -21,11 +21,19 @@ std::optional<bool> adc_trigger_from_tpm(std::uint32_t sopt7, unsigned tpm, unsi
   return std::nullopt;
 }
 
-std::optional<bool> adc_trigger_from_pit(std::uint32_t sopt7, unsigned channel) {
-  if ((sopt7 & kAltTriggerEnable) != 0 && (sopt7 & kTriggerSelect) == kPit0 + channel) {
+std::optional<bool> adc_trigger_from(std::uint32_t sopt7, AdcTriggerSource source) {
+  if ((sopt7 & kAltTriggerEnable) != 0 &&
+      (sopt7 & kTriggerSelect) == static_cast<std::uint32_t>(source)) {
     return (sopt7 & kPretriggerB) != 0;
   }
   return std::nullopt;
+}
+
+std::optional<bool> adc_trigger_from_pit(std::uint32_t sopt7, unsigned channel) {
+  if (channel > 1) {
+    return std::nullopt;
+  }
+  return adc_trigger_from(sopt7, channel == 0 ? AdcTriggerSource::kPit0 : AdcTriggerSource::kPit1);
 }
 
 }  // namespace quillop::sim

@@ -62,8 +62,12 @@ void CmpModel::evaluate() {
       on_dma_request();
     }
   }
+  const bool rose = next && !cout_;
   cout_ = next;
   update_irq();
+  if (rose && on_rising_output) {
+    on_rising_output();
+  }
 }
 
 std::uint32_t CmpModel::read(std::uint32_t offset, unsigned width) {

@@ -13,8 +13,8 @@
 // on_dma_request.
 // Not modelled: hysteresis, the filter and the sampled and windowed modes
 // (CR0, CR1 SE/WE, FPR are stored), the output on a pin (COS, OPE), the
-// trigger mode, the comparator's propagation delay; COUT as an ADC0 or
-// TPM trigger.
+// trigger mode, the comparator's propagation delay; COUT as a TPM trigger.
+// COUT as ADC0's trigger: on_rising_output.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,8 @@ class CmpModel final : public Peripheral {
 
   // CFR or CFF set with its enable and DMAEN on.
   std::function<void()> on_dma_request;
+  // COUT rose: ADC0's hardware trigger when SIM_SOPT7 selects CMP0.
+  std::function<void()> on_rising_output;
 
  private:
   double input_volts(unsigned input) const;

@@ -87,11 +87,15 @@ Kl46zPeripherals::Kl46zPeripherals(PeripheralContext& context, const BoardOption
   chip_context_.on_irq_level = [this](unsigned irq, bool level) { power_.on_irq_level(irq, level); };
   power_.on_mode_changed = [this] {
     tsi_.set_stop_mode(is_stop_mode(power_.mode()));
+    mcg_.set_stop(mcg_stop());
     clock_inputs_changed();
   };
-  // LPTMR0's hardware trigger starts TSI0's scans in hardware-trigger mode.
-  lptmr_.on_trigger = [this] { tsi_.hardware_trigger(); };
-  tsi_.on_trigger_mode_changed = [this](bool waiting) { lptmr_.set_triggers_wanted(waiting); };
+  // LPTMR0's hardware trigger starts TSI0's scans in hardware-trigger mode
+  // (and reaches ADC0, wire_adc_triggers).
+  tsi_.on_trigger_mode_changed = [this](bool waiting) {
+    tsi_waits_for_lptmr_ = waiting;
+    lptmr_.set_triggers_wanted(tsi_waits_for_lptmr_ || adc_waits_for_triggers_);
+  };
   connect_dma_requests();
   dma_.attach_bus(&dma_bus_);
   i2c0_.bus.attach(Mma8451q::kAddress, accelerometer_);
@@ -191,19 +195,34 @@ void Kl46zPeripherals::connect_timer_dma_requests() {
   }
 }
 
-// The PIT's and the TPMs' trigger outputs reach ADC0 as SIM_SOPT7 routes
-// them; the TPMs' only run while the ADC waits for hardware triggers.
+// The trigger outputs of the PIT, the TPMs, LPTMR0, the RTC and CMP0 reach
+// ADC0 as SIM_SOPT7 routes them; the timers time their triggers only while
+// a module waits for them.
 void Kl46zPeripherals::wire_adc_triggers() {
   adc_.on_trigger_mode_changed = [this](bool hardware) {
     for (TpmModel& tpm : tpms_) {
       tpm.set_triggers_wanted(hardware);
     }
+    adc_waits_for_triggers_ = hardware;
+    lptmr_.set_triggers_wanted(tsi_waits_for_lptmr_ || adc_waits_for_triggers_);
   };
   pit_.on_trigger = [this](unsigned channel) {
     if (const std::optional<bool> b = adc_trigger_from_pit(sim_.sopt7(), channel)) {
       adc_.trigger(*b);
     }
   };
+  const auto route = [this](AdcTriggerSource source) {
+    if (const std::optional<bool> b = adc_trigger_from(sim_.sopt7(), source)) {
+      adc_.trigger(*b);
+    }
+  };
+  lptmr_.on_trigger = [this, route] {
+    tsi_.hardware_trigger();
+    route(AdcTriggerSource::kLptmr0);
+  };
+  rtc_.on_alarm = [route] { route(AdcTriggerSource::kRtcAlarm); };
+  rtc_.on_seconds = [route] { route(AdcTriggerSource::kRtcSeconds); };
+  cmp_.on_rising_output = [route] { route(AdcTriggerSource::kCmp0); };
   for (unsigned n = 0; n < tpms_.size(); ++n) {
     tpms_[n].on_trigger = [this, n](unsigned source) {
       if (const std::optional<bool> b = adc_trigger_from_tpm(sim_.sopt7(), n, source)) {
@@ -244,6 +263,7 @@ RegisterFile* Kl46zPeripherals::register_file(std::string_view name) {
 
 ResetCause Kl46zPeripherals::reset(ResetCause cause) {
   const ResetCause actual = power_.reset(cause);
+  extrg_in_ = false;  // the pins' MUX goes back to 0
   const bool low_power_domain_kept = !resets_low_power_domain(actual);
   rcm_.set_reset_cause(actual);
   sim_.set_outdiv1_at_reset(FtfaModel::outdiv1_for(ftfa_.fopt_in_flash()));
@@ -295,6 +315,26 @@ void Kl46zPeripherals::pin_changed(std::size_t port, unsigned pin) {
   lptmr_.on_pin_changed(ports_[port].port(), pin);
   power_.on_pin_level(ports_[port].port(), pin, ports_[port].input_level(pin));
   sensor_lines_.on_mux_changed(ports_[port].port(), pin);
+  extrg_in_changed();
+}
+
+// EXTRG_IN, ADC0's external trigger, is PTC0 or PTC6 with MUX 3: a rising
+// level is the trigger (ADC0TRGSEL 0).
+void Kl46zPeripherals::extrg_in_changed() {
+  constexpr unsigned kExtrgInMux = 3;
+  const PortModel& port_c = ports_[2];
+  bool level = false;
+  for (const unsigned pin : {0U, 6U}) {
+    level = level || (port_c.mux(pin) == kExtrgInMux && port_c.input_level(pin));
+  }
+  const bool rose = level && !extrg_in_;
+  extrg_in_ = level;
+  if (!rose) {
+    return;
+  }
+  if (const std::optional<bool> b = adc_trigger_from(sim_.sopt7(), AdcTriggerSource::kExtrgIn)) {
+    adc_.trigger(*b);
+  }
 }
 
 // PORTA has IRQ 30; PORTC and PORTD share IRQ 31. Their DMA requests are
@@ -306,6 +346,19 @@ void Kl46zPeripherals::port_requests_changed() {
   for (unsigned source : {49U, 51U, 52U}) {
     dmamux_.on_source_changed(source);
   }
+}
+
+// STOP (but for the partial stops, which keep the MCG running) is a normal
+// stop for the MCG; VLPS, LLS and VLLSx are low-power stops.
+McgModel::Stop Kl46zPeripherals::mcg_stop() const {
+  const PowerMode mode = power_.mode();
+  if (!is_stop_mode(mode)) {
+    return McgModel::Stop::kRunning;
+  }
+  if (mode != PowerMode::kStop) {
+    return McgModel::Stop::kLowPowerStop;
+  }
+  return power_.partial_stop() != 0 ? McgModel::Stop::kRunning : McgModel::Stop::kNormalStop;
 }
 
 void Kl46zPeripherals::clock_inputs_changed() {

@@ -136,6 +136,8 @@ class Kl46zPeripherals {
  private:
   static std::size_t index(char name) { return static_cast<std::size_t>(name - 'A') % 5; }
   void clock_inputs_changed();
+  McgModel::Stop mcg_stop() const;
+  void extrg_in_changed();
   void port_requests_changed();
   void connect_dma_requests();
   void connect_timer_dma_requests();
@@ -184,6 +186,9 @@ class Kl46zPeripherals {
   RtcModel rtc_;
   TsiModel tsi_;
   PowerModes power_;
+  bool tsi_waits_for_lptmr_ = false;
+  bool adc_waits_for_triggers_ = false;
+  bool extrg_in_ = false;  // PTC0 or PTC6 as EXTRG_IN, high
   ClockTree clock_tree_;
   std::vector<std::unique_ptr<RegisterFile>> register_files_;
   std::vector<Peripheral*> list_;

@@ -1,5 +1,6 @@
 #include "sim/chip/lptmr.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillop::sim {
@@ -27,7 +28,8 @@ void LptmrModel::reset() {
   phase_ = 0;
   divisor_ = divisor();
   base_increments_ = 0;
-  ratio_ = ClockRatio::between(context_.clocks().core_hz, prescaler_clock_hz());
+  clock_hz_ = prescaler_clock_hz();
+  ratio_ = ClockRatio::between(context_.clocks().core_hz, clock_hz_);
   anchor_ = context_.scheduler().now();
   input_ = filtered_ = false;
   update();
@@ -98,19 +100,32 @@ void LptmrModel::settle() {
 // Folds the time since the anchor into the count and the phase, and starts
 // a new anchor now with the present clocks and prescaler.
 void LptmrModel::rebase() {
+  const Cycles now = context_.scheduler().now();
+  double into_tick = 0;  // the part of the clock cycle in progress that has passed
   if (counting_) {
     settle();
-    const auto ticks =
-        static_cast<std::int64_t>(ratio_.ticks_in(context_.scheduler().now() - anchor_)) + phase_;
+    const Cycles elapsed = now - anchor_;
+    const std::uint64_t whole = ratio_.ticks_in(elapsed);
+    const auto ticks = static_cast<std::int64_t>(whole) + phase_;
     phase_ = ticks < 0 ? ticks : ticks - static_cast<std::int64_t>(base_increments_) * divisor_;
+    into_tick = static_cast<double>(elapsed) / ratio_.core_cycles_per_tick() -
+                static_cast<double>(whole);
   }
   divisor_ = divisor();
   if (phase_ >= divisor_) {
     phase_ %= divisor_;
   }
-  anchor_ = context_.scheduler().now();
+  const double clock_hz = prescaler_clock_hz();
+  ratio_ = ClockRatio::between(context_.clocks().core_hz, clock_hz);
+  // Only the rate of virtual time changed: the timer's own clock goes on
+  // with its cycle in progress.
+  Cycles back = 0;
+  if (clock_hz == clock_hz_ && ratio_.running() && into_tick > 0) {
+    back = std::min<Cycles>(now, static_cast<Cycles>(into_tick * ratio_.core_cycles_per_tick()));
+  }
+  clock_hz_ = clock_hz;
+  anchor_ = now - back;
   base_increments_ = 0;
-  ratio_ = ClockRatio::between(context_.clocks().core_hz, prescaler_clock_hz());
   counting_ = enabled() && !pulse_mode() && ratio_.running();
   schedule_compare();
 }

@@ -19,18 +19,18 @@
 //    input has held it for 2^PRESCALE rising edges of the selected clock; its
 //    output starts asserted when TEN sets.
 // Counts are computed from virtual time, never ticked: one scheduled event
-// per compare match while TCF is clear. A change of the selected clock or
-// of the core clock re-times the count from where it stands (the fraction of
-// one clock cycle in progress is dropped). The timer runs on its own clock,
-// independent of the core and bus clocks; if the core clock stops, virtual
-// time stops with it.
+// per compare match while TCF is clear. A change of the selected clock
+// re-times the count from where it stands (the fraction of one clock cycle
+// in progress is dropped); a change of the core clock alone keeps it. The
+// timer runs on its own clock, independent of the core and bus clocks; if
+// the core clock stops, virtual time stops with it.
 //  - The hardware trigger (on_trigger) comes with every compare match, as
 //    TCF sets, whether TCF was clear or not; on this chip it starts TSI0's
-//    scans in hardware-trigger mode (set_triggers_wanted then keeps an event
-//    at each match while TCF stays set).
+//    scans in hardware-trigger mode and, routed by SIM_SOPT7 (ADC0TRGSEL
+//    14), ADC0's conversions (set_triggers_wanted then keeps an event at
+//    each match while TCF stays set).
 // Not modelled: TPS 0 (CMP0's output) and 3 (no pin on this device) never
-// assert; the trigger's route to ADC0 (SIM_SOPT7 ADC0TRGSEL 14); the glitch filter's
-// synchronisation delay; the rule that PSR, CMR and CSR[5:1] change only
+// assert; the glitch filter's synchronisation delay; the rule that PSR, CMR and CSR[5:1] change only
 // while disabled (writes are taken as they come).
 // Power modes: the timer counts in every mode whose clock runs (the clock
 // tree stops MCGIRCLK and OSCERCLK in the stop modes unless their stop
@@ -126,6 +126,7 @@ class LptmrModel final : public Peripheral {
   // Time counter: increment j (from 1) comes j × divisor_ - phase_ cycles of
   // the prescaler clock after anchor_.
   ClockRatio ratio_;
+  double clock_hz_ = 0;        // the prescaler clock ratio_ was taken at
   Cycles anchor_ = 0;
   std::int64_t phase_ = 0;     // clock cycles done towards the next increment
   std::int64_t divisor_ = 2;

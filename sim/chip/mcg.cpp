@@ -15,6 +15,7 @@ constexpr std::uint8_t kC2Reset = 0x80;  // LOCRE0
 constexpr std::uint8_t kLocre0 = 0x80;   // C2: a loss of clock resets
 constexpr std::uint8_t kLp = 0x02;       // C2: FLL and PLL off while bypassed
 constexpr std::uint8_t kCme0 = 0x20;     // C6: the clock monitor
+constexpr std::uint8_t kPllsten0 = 0x20;  // C5: the PLL runs on in a normal STOP
 constexpr std::uint8_t kLocs0 = 0x01;    // SC: a loss of clock was seen
 constexpr std::uint8_t kLolie0 = 0x80;   // C6: loss-of-lock interrupt
 constexpr std::uint8_t kLols0 = 0x80;    // S: the lock was lost
@@ -50,6 +51,8 @@ void McgModel::reset() {
   pllst_ = false;
   lock_ = false;
   clkst_ = 0;
+  stop_ = Stop::kRunning;
+  pll_stopped_ = stopped_in_pee_ = false;
   last_outputs_ = outputs();
   context_.irqs().set_irq_level(kIrq, false);
 }
@@ -347,7 +350,7 @@ void McgModel::settle() {
                   reference / 1e6, c5_ & 0x1FU);
     context_.observer().on_warning(text);
   }
-  const bool lock_possible = pll_enabled() && osc_running_ && reference_in_range;
+  const bool lock_possible = pll_enabled() && osc_running_ && reference_in_range && !pll_stopped_;
   if (!lock_possible && lock_) {
     drop_lock();
   }
@@ -370,7 +373,10 @@ void McgModel::settle() {
         2.0 / old_hz + 2.0 / new_hz, &McgModel::apply_clkst);
 
   watch_monitors();
+  publish_outputs();
+}
 
+void McgModel::publish_outputs() {
   const McgOutputs now = outputs();
   if (!(now == last_outputs_)) {
     last_outputs_ = now;
@@ -378,6 +384,41 @@ void McgModel::settle() {
       on_outputs_changed();
     }
   }
+}
+
+// ---- the stop modes
+
+void McgModel::set_stop(Stop stop) {
+  if (stop == stop_) {
+    return;
+  }
+  const bool was_running = stop_ == Stop::kRunning;
+  stop_ = stop;
+  if (was_running) {
+    // Entry. The PLL keeps its lock only in a normal STOP with PLLSTEN0.
+    const bool pll_runs = stop == Stop::kNormalStop && (c5_ & kPllsten0) != 0;
+    stopped_in_pee_ = clkst_ == 3;
+    pll_stopped_ = pll_enabled() && !pll_runs;
+    if (pll_stopped_) {
+      cancel(lock_pending_);
+      lock_ = false;  // LOCK0 clears; LOLS0 does not set
+    }
+    settle();
+    return;
+  }
+  if (stop != Stop::kRunning || !pll_stopped_) {
+    return;
+  }
+  // Exit with the PLL unlocked: from PEE the MCG is forced into PBE at
+  // once, and the PLL starts locking again.
+  pll_stopped_ = false;
+  if (stopped_in_pee_) {
+    cancel(clk_);
+    c1_ = static_cast<std::uint8_t>((c1_ & 0x3F) | 0x80);
+    clkst_ = 2;
+    publish_outputs();  // the lock time counts at the new core clock
+  }
+  settle();
 }
 
 }  // namespace quillop::sim

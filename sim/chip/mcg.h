@@ -26,6 +26,16 @@
 // clock: a reset (RCM LOC) with C2[LOCRE0], else SC[LOCS0] and IRQ 27. A
 // PLL that loses its lock (its reference stops, PRDIV0 or VDIV0 change)
 // sets S[LOLS0]: a reset (RCM LOL) with C8[LOLRE], IRQ 27 with C6[LOLIE0].
+// The stop modes (set_stop, from the power modes): the FLL and, unless
+// C5[PLLSTEN0] keeps it in a normal STOP, the PLL are disabled; their
+// outputs stop with the system clocks (the clock tree's gating). A PLL
+// disabled so clears S[LOCK0] without setting LOLS0 and locks again after
+// the exit, taking the lock time. Entered from PEE, such a stop ends in PBE:
+// C1[CLKS] and S[CLKST] read 10 (MCGOUTCLK from the crystal), PLLS and PLLST
+// stay 1, and the firmware waits for LOCK0 and writes CLKS = 00. VLPS and
+// LLS disable the PLL whatever PLLSTEN0 says. The FLL comes back at once on
+// the exit (its acquisition time is not modelled); MCGIRCLK in stop follows
+// IRCLKEN and IREFSTEN (the power modes' gating).
 // Not modelled: the auto-trim, C7, C9, C10
 // (read as reset values, reported once), trims (stored, no effect; C3
 // and C4's factory trims read as 0 after reset).
@@ -74,6 +84,12 @@ class McgModel final : public Peripheral {
   std::uint8_t status() const;  // MCG_S
   std::uint8_t c1() const { return c1_; }
 
+  // What the power mode does to the MCG: kRunning in RUN, VLPR, the waits
+  // and the partial stops; kNormalStop in STOP; kLowPowerStop in VLPS, LLS
+  // and VLLSx.
+  enum class Stop : std::uint8_t { kRunning, kNormalStop, kLowPowerStop };
+  void set_stop(Stop stop);
+
   // Re-evaluates the state machine; OSC0 calls it after every write.
   void settle();
   // Called whenever outputs() changed.
@@ -82,6 +98,7 @@ class McgModel final : public Peripheral {
  private:
   void watch_monitors();
   void drop_lock();
+  void publish_outputs();
 
   struct Pending {
     Scheduler::EventId id = 0;
@@ -125,6 +142,9 @@ class McgModel final : public Peripheral {
   bool osc_running_ = false, irefst_ = true, pllst_ = false, lock_ = false;
   int clkst_ = 0;
   bool warned_pll_reference_ = false;
+  Stop stop_ = Stop::kRunning;
+  bool pll_stopped_ = false;  // disabled by the stop mode in progress
+  bool stopped_in_pee_ = false;
   Pending osc_, iref_, pll_select_, lock_pending_, clk_;
   McgOutputs last_outputs_;
 };

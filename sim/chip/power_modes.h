@@ -23,7 +23,9 @@
 //    UART0 on what is left; in LLS only OSCERCLK (EREFSTEN) and the LPO; in
 //    VLLS3 and VLLS1 only the LPO; in VLLS0 nothing. The partial stops
 //    (PSTOPO) keep the MCG running, PSTOP2 the bus clock too.
-// Not modelled: the PLL in STOP with PLLSTEN, the COP's stop-mode rule (it
+// The MCG hears of each mode (McgModel::set_stop): the PLL's lock and the
+// mode it returns in after a stop are its own.
+// Not modelled: the COP's stop-mode rule (it
 // counts on if it runs on the LPO), the pins held by isolation after VLLS,
 // the modes' wake-up times.
 #pragma once
@@ -69,6 +71,8 @@ class PowerModes {
   // reset is this model's own (a VLLS wake-up or a low-voltage detect).
   ResetCause reset(ResetCause cause);
   PowerMode mode() const { return mode_; }
+  // STOP entered as a partial stop (SMC_STOPCTRL PSTOPO): 1 or 2, else 0.
+  unsigned partial_stop() const { return smc_.partial_stop(); }
   ClockGating clock_gating(std::uint8_t mcg_c1, std::uint8_t osc0_cr) const;
   void on_clocks_changed();
   void on_irq_level(unsigned irq, bool level);

@@ -1,5 +1,6 @@
 #include "sim/chip/rtc.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillop::sim {
@@ -76,6 +77,9 @@ void RtcModel::settle() {
   tpr_ = static_cast<std::uint16_t>(tpr_ + counts);
   // TAF: one of these increments started from TAR.
   if (increments > 0 && ((std::uint64_t{tar_} - tsr_) & 0xFFFFFFFFU) < increments) {
+    if (!taf_ && on_alarm) {
+      on_alarm();
+    }
     taf_ = true;
   }
   if (std::uint64_t{tsr_} + increments > 0xFFFFFFFFU) {
@@ -95,10 +99,23 @@ void RtcModel::settle() {
 // the present clock and state.
 void RtcModel::rebase() {
   settle();
-  anchor_ = context_.scheduler().now();
-  base_ticks_ = 0;
-  ratio_ = ClockRatio::between(context_.clocks().core_hz, context_.clocks().erclk32k_hz);
+  const Cycles now = context_.scheduler().now();
+  // The part of the prescaler count in progress that has passed.
+  const double into_count = counting_ ? static_cast<double>(now - anchor_) /
+                                                ratio_.core_cycles_per_tick() -
+                                            static_cast<double>(base_ticks_)
+                                      : 0.0;
+  const double clock_hz = context_.clocks().erclk32k_hz;
+  ratio_ = ClockRatio::between(context_.clocks().core_hz, clock_hz);
   counting_ = should_count();
+  // Only the rate of virtual time changed: ERCLK32K goes on with its cycle.
+  Cycles back = 0;
+  if (counting_ && clock_hz == clock_hz_ && into_count > 0) {
+    back = std::min<Cycles>(now, static_cast<Cycles>(into_count * ratio_.core_cycles_per_tick()));
+  }
+  clock_hz_ = clock_hz;
+  anchor_ = now - back;
+  base_ticks_ = 0;
   schedule_second();
 }
 
@@ -116,6 +133,9 @@ void RtcModel::schedule_second() {
 void RtcModel::on_second() {
   second_event_ = 0;
   settle();
+  if (!tof_ && on_seconds) {
+    on_seconds();
+  }
   if ((ier_ & kTsie) != 0 && !tof_) {
     // The seconds interrupt is an edge with no flag behind it.
     context_.irqs().set_irq_level(kSecondsIrq, true);

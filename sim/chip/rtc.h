@@ -17,9 +17,12 @@
 //  - IER: TIIE, TOIE, TAIE (IRQ 20 = TIF & TIIE | TOF & TOIE | TAF & TAIE),
 //    TSIE: IRQ 21 pulses (edge, no flag) at each TSR increment.
 //  - CR[SWR] = 1 resets every register but SWR.
+//  - ADC0's hardware triggers (SIM_SOPT7): on_alarm as TAF sets, on_seconds
+//    at each TSR increment (whether or not TSIE is set).
 // Counting is computed from virtual time: one scheduled event per second
-// while the counter runs; a clock change re-times it from the count reached
-// (the fraction of one prescaler count in progress is dropped).
+// while the counter runs; a change of ERCLK32K re-times it from the count
+// reached (the fraction of one prescaler count in progress is dropped); a
+// change of the core clock alone keeps that fraction.
 // Not modelled: the compensation (TCR is stored; TCV and CIC read 0), CR's
 // oscillator, clock output, wake-up pin and supervisor bits (stored), IER
 // WPON; the read synchronisation hazard of a counting TSR.
@@ -60,6 +63,10 @@ class RtcModel final : public Peripheral {
   std::uint32_t seconds();
   std::uint32_t prescaler();
 
+  // The alarm and seconds signals that SIM_SOPT7 can route to ADC0.
+  std::function<void()> on_alarm;
+  std::function<void()> on_seconds;
+
  private:
   std::uint32_t read_register(std::uint32_t reg);
   void write_register(std::uint32_t reg, std::uint32_t value);
@@ -86,6 +93,7 @@ class RtcModel final : public Peripheral {
   bool tif_ = true, tof_ = false, taf_ = false, tce_ = false;
 
   ClockRatio ratio_;
+  double clock_hz_ = 0;  // the ERCLK32K ratio_ was taken at
   Cycles anchor_ = 0;
   std::uint64_t base_ticks_ = 0;
   bool counting_ = false;

@@ -138,5 +138,85 @@ TEST(BoardPowerModesTest, WakeUpFromVllsIsAReset) {
   EXPECT_GT(SecondsIn(*board, "VLLS3"), 0.010);
 }
 
+// A stop mode entered from PEE (tests/images/mcg_stop.S). A stop that
+// disables the PLL (STOP with MCG_C5 PLLSTEN0 = 0; VLPS and LLS whatever
+// PLLSTEN0 says) ends in PBE: C1[CLKS] and S[CLKST] 10, PLLST 1, LOCK0 clear
+// without LOLS0, and the firmware waits for LOCK0 before CLKS = 00 takes it
+// back to PEE. STOP with PLLSTEN0 = 1 and the partial stop PSTOP1 return in
+// PEE with the PLL locked.
+TEST(BoardMcgStopTest, StopFromPeeReturnsInPbeUnlessThePllRunsOn) {
+  const struct {
+    const char* name;
+    std::uint32_t stop_mode, stopctrl, pllsten0;
+    bool pee;
+  } cases[] = {
+      {"STOP", 0, 0x03, 0, false},  {"STOP, PLLSTEN0", 0, 0x03, 1, true},
+      {"VLPS", 2, 0x03, 0, false},  {"VLPS, PLLSTEN0", 2, 0x03, 1, false},
+      {"LLS", 3, 0x03, 0, false},   {"PSTOP1", 0, 0x43, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto board = LoadImage("mcg_stop");
+    ASSERT_TRUE(board);
+    const std::uint32_t main = Symbol(*board, "image_main");
+    board->add_breakpoint(main);
+    ASSERT_EQ(board->run_until(board->now() + 1'000'000).reason, StopReason::kBreakpoint);
+    board->remove_breakpoint(main);
+    WriteWord(*board, "stop_mode", c.stop_mode);
+    WriteWord(*board, "stopctrl", c.stopctrl);
+    WriteWord(*board, "pllsten0", c.pllsten0);
+    testing::RunToDone(*board);
+    const std::uint32_t woke_s = ReadWord(*board, "woke_s");
+    EXPECT_EQ((woke_s >> 2) & 3U, c.pee ? 3U : 2U) << "CLKST at the wake";
+    EXPECT_EQ(ReadWord(*board, "woke_c1") >> 6, c.pee ? 0U : 2U) << "CLKS at the wake";
+    EXPECT_EQ(woke_s & 0xE0U, c.pee ? 0x60U : 0x20U) << "LOLS0, LOCK0, PLLST at the wake";
+    if (c.pee) {
+      EXPECT_EQ(ReadWord(*board, "lock_polls"), 1U);
+    } else {
+      EXPECT_GT(ReadWord(*board, "lock_polls"), 1U) << "the PLL locks again";
+    }
+    EXPECT_EQ(ReadWord(*board, "final_s"), 0x6EU) << "PEE: LOCK0, PLLST, CLKST 11, OSCINIT0";
+    EXPECT_TRUE(board->warnings().empty()) << board->warnings().front();
+  }
+}
+
+// After VLPS from PEE the core runs at PBE's 4 MHz (8 MHz crystal, OUTDIV1
+// = 1) until LOCK0: the lock time, 150 us + 1075 periods of the 4 MHz PLL
+// reference (418.75 us from the wake), less the handler's entry, from its
+// MCG_S read to the first one that shows LOCK0.
+TEST(BoardMcgStopTest, RelockAfterVlpsTakesTheLockTime) {
+  constexpr std::uint32_t kMcgS = 0x40064006;
+  auto board = LoadImage("mcg_stop");
+  ASSERT_TRUE(board);
+  const std::uint32_t main = Symbol(*board, "image_main");
+  board->add_breakpoint(main);
+  ASSERT_EQ(board->run_until(board->now() + 1'000'000).reason, StopReason::kBreakpoint);
+  board->remove_breakpoint(main);
+  WriteWord(*board, "stop_mode", 2);
+  WriteWord(*board, "stopctrl", 3);
+  bool asleep = false;
+  Cycles woke = 0, locked = 0;
+  board->add_access_listener([&](const RegisterAccess& access) {
+    if (access.write && access.address == kLptmrCsr && access.value == 0x41) {
+      asleep = true;  // TEN: the WFI comes next
+    }
+    if (!asleep || access.write || access.address != kMcgS) {
+      return;
+    }
+    if (woke == 0) {
+      woke = access.when;  // the handler's read, in PBE
+      EXPECT_EQ(access.value & 0x4CU, 0x08U) << "CLKST 10, LOCK0 clear";
+    } else if (locked == 0 && (access.value & 0x40) != 0) {
+      locked = access.when;
+    }
+  });
+  testing::RunToDone(*board);
+  ASSERT_NE(woke, 0U);
+  ASSERT_NE(locked, 0U);
+  const double seconds = static_cast<double>(locked - woke) / 4e6;
+  EXPECT_GT(seconds, 410e-6);
+  EXPECT_LT(seconds, 420e-6);
+}
+
 }  // namespace
 }  // namespace quillop::sim

@@ -195,6 +195,21 @@ TEST_F(LptmrTest, CountsOnItsOwnClockWhateverTheCoreClock) {
   EXPECT_TRUE(tcf());
 }
 
+// The LPO does not care about the core clock: a core clock change in the
+// middle of an LPO cycle (a stop mode's exit into PBE, say) leaves the rest
+// of that cycle as it was. TCF 11 ms after TEN; 5.5 ms at 48 MHz, then
+// 5.5 ms at 24 MHz.
+TEST_F(LptmrTest, CoreClockChangeKeepsTheClockCycleInProgress) {
+  start(kPcsLpo | kPbyp, 9);
+  context.run_for(5 * kLpoCycle + kLpoCycle / 2);
+  context.clocks_.core_hz = 24e6;
+  change_clocks();
+  context.run_for(11 * 12'000 - 2);
+  EXPECT_FALSE(tcf());
+  context.run_for(4);
+  EXPECT_TRUE(tcf());
+}
+
 TEST_F(LptmrTest, StoppedPrescalerClockHoldsTheCount) {
   start(kPcsMcgirclk | kPbyp, 99);  // cppcheck-suppress badBitmaskCheck
   context.run_for(24 * 50 + 1);  // 50 cycles of 2 MHz (+1 for sync, 24 core cycles each)

@@ -260,5 +260,116 @@ TEST_F(McgTest, ResetReturnsToFei) {
   EXPECT_EQ(s(), kIrefst);  // nothing left pending from before the reset
 }
 
+// ---- the stop modes
+
+constexpr std::uint32_t kPmprot = 0, kPmctrl = 1, kStopctrl = 2;
+constexpr std::uint8_t kPllsten0 = 0x20;
+
+class McgStopTest : public McgTest {
+ protected:
+  // PEE as SystemInit leaves it, then C5 with PLLSTEN0 as given.
+  void reach_pee(bool pllsten0) {
+    start_clock_setup();
+    ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 2; }));
+    mcg_write(kC6, 0x40);
+    ASSERT_TRUE(wait_for([](std::uint8_t st) { return (st & kLock0) != 0; }));
+    mcg_write(kC1, 0x1A);
+    ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 3; }));
+    mcg_write(kC5, static_cast<std::uint8_t>(0x01 | (pllsten0 ? kPllsten0 : 0)));
+  }
+  // WFI with SLEEPDEEP in the mode STOPM and STOPCTRL select, 1 ms there.
+  void sleep_and_wake(std::uint8_t stopm, std::uint8_t stopctrl = 0x03) {
+    SmcModel& smc = chip.power().smc();
+    smc.write(kPmprot, 1, 0x2A);
+    smc.write(kStopctrl, 1, stopctrl);
+    smc.write(kPmctrl, 1, stopm);
+    chip.power().enter_sleep(true, false);
+    in_stop_s = s();
+    context.run_for(48'000);
+    chip.power().wake();
+  }
+  std::uint8_t in_stop_s = 0;
+};
+
+// A stop that disables the PLL (any stop with PLLSTEN0 = 0; VLPS and LLS
+// whatever PLLSTEN0 says) clears LOCK0 without LOLS0, and entered from PEE
+// ends in PBE: CLKS and CLKST 10, PLLS and PLLST still 1. A normal STOP with
+// PLLSTEN0 = 1 and the partial stops keep the PLL locked and return in PEE.
+TEST_F(McgStopTest, StopFromPeeReturnsInPbeUnlessThePllRunsOn) {
+  constexpr std::uint8_t kStop = 0, kVlps = 2, kLls = 3, kPstop1 = 0x43;
+  const struct {
+    const char* name;
+    std::uint8_t stopm, stopctrl;
+    bool pllsten0, pee_after;
+  } cases[] = {
+      {"STOP", kStop, 0x03, false, false},    {"STOP, PLLSTEN0", kStop, 0x03, true, true},
+      {"VLPS", kVlps, 0x03, false, false},    {"VLPS, PLLSTEN0", kVlps, 0x03, true, false},
+      {"LLS, PLLSTEN0", kLls, 0x03, true, false}, {"PSTOP1", kStop, kPstop1, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chip.reset();
+    context.run_for(1);
+    reach_pee(c.pllsten0);
+    mcg_write(0xD, 0x40);  // C8[LOLRE]: a loss of lock would reset
+    sleep_and_wake(c.stopm, c.stopctrl);
+    EXPECT_EQ(in_stop_s & kLock0, c.pee_after ? kLock0 : 0) << "LOCK0 in the stop mode";
+    const std::uint8_t woke = s();
+    EXPECT_EQ(clkst(woke), c.pee_after ? 3U : 2U);
+    EXPECT_EQ(static_cast<unsigned>(mcg_read(kC1) >> 6), c.pee_after ? 0U : 2U) << "C1[CLKS]";
+    EXPECT_EQ(woke & kPllst, kPllst);
+    EXPECT_EQ(woke & 0x80, 0) << "LOLS0";
+    EXPECT_TRUE(context.resets.empty());
+    EXPECT_DOUBLE_EQ(context.clocks().core_hz, c.pee_after ? 48e6 : 4e6);
+    // The firmware's way back: LOCK0, then CLKS = 00.
+    ASSERT_TRUE(wait_for([](std::uint8_t st) { return (st & kLock0) != 0; }));
+    mcg_write(kC1, 0x1A);
+    ASSERT_TRUE(wait_for([](std::uint8_t st) { return clkst(st) == 3; }));
+    EXPECT_DOUBLE_EQ(context.clocks().core_hz, 48e6);
+  }
+}
+
+// The relock after the stop takes the PLL's lock time, 150 us + 1075 periods
+// of its 4 MHz reference (418.75 us), counted at PBE's 4 MHz core clock.
+TEST_F(McgStopTest, LockAfterTheStopTakesTheLockTime) {
+  reach_pee(false);
+  sleep_and_wake(2);
+  const auto lock = wait_for([](std::uint8_t st) { return (st & kLock0) != 0; });
+  ASSERT_TRUE(lock);
+  EXPECT_GE(*lock, 1675U);
+  EXPECT_LT(*lock, 1675U + 16U);
+}
+
+// FEI: the FLL is disabled in the stop mode and engaged again on the exit,
+// with nothing for the firmware to do: CLKST stays 00, IREFST 1.
+TEST_F(McgStopTest, FeiComesBackWithTheFll) {
+  sleep_and_wake(2);
+  EXPECT_EQ(s(), kIrefst);
+  EXPECT_EQ(mcg_read(kC1), 0x04);
+  EXPECT_DOUBLE_EQ(context.clocks().mcgfll_hz, 32768.0 * 640);
+  EXPECT_DOUBLE_EQ(context.clocks().core_hz, 20'971'520.0);
+}
+
+// While the stop lasts, MCGOUTCLK, the FLL and the PLL give nothing;
+// MCGIRCLK runs only with both IRCLKEN and IREFSTEN.
+TEST_F(McgStopTest, ClocksInTheStopMode) {
+  const struct {
+    std::uint8_t c1;
+    double mcgirclk_hz;
+  } cases[] = {{0x04, 0}, {0x06, 0}, {0x05, 0}, {0x07, 32768}};
+  for (const auto& c : cases) {
+    mcg_write(kC1, c.c1);
+    SmcModel& smc = chip.power().smc();
+    smc.write(kPmprot, 1, 0x2A);
+    smc.write(kPmctrl, 1, 2);
+    chip.power().enter_sleep(true, false);
+    const Clocks& clocks = context.clocks();
+    EXPECT_DOUBLE_EQ(clocks.mcgout_hz, 0) << int{c.c1};
+    EXPECT_DOUBLE_EQ(clocks.mcgfll_hz, 0) << int{c.c1};
+    EXPECT_DOUBLE_EQ(clocks.mcgirclk_hz, c.mcgirclk_hz) << int{c.c1};
+    chip.power().wake();
+  }
+}
+
 }  // namespace
 }  // namespace quillop::sim

@@ -198,5 +198,21 @@ TEST_F(RtcTest, StoppedClockHoldsTheTime) {
   EXPECT_EQ(rtc.read(kTsr, 4), 1U);
 }
 
+// ERCLK32K does not care about the core clock: on the 1 kHz LPO (a second
+// every 32.768 s), a core clock change halfway through a prescaler count
+// (a stop mode's exit into PBE, say) leaves the rest of that count as it was.
+TEST_F(RtcTest, CoreClockChangeKeepsThePrescalerCountInProgress) {
+  context.clocks_.erclk32k_hz = 1000;
+  rtc.on_clocks_changed();
+  start_at(0, 32767);  // one count to the next second
+  context.run_for(24'000);  // half an LPO cycle at 48 MHz
+  context.clocks_.core_hz = 4e6;
+  rtc.on_clocks_changed();
+  context.run_for(2'000 - 2);
+  EXPECT_EQ(rtc.read(kTsr, 4), 0U);
+  context.run_for(4);
+  EXPECT_EQ(rtc.read(kTsr, 4), 1U);
+}
+
 }  // namespace
 }  // namespace quillop::sim
