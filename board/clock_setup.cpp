@@ -69,3 +69,17 @@ extern "C" void SetUpClockTree(void) {
   // 17. PLL engaged external: core 48 MHz, bus 24 MHz.
   WaitForClockSource(kMcgSClkstPll);
 }
+
+extern "C" void ReturnToPllEngaged(void) {
+  using namespace kl46z;
+  if ((MCG_S.read() & kMcgSClkstMask) == kMcgSClkstPll) {
+    return;
+  }
+  while ((MCG_S.read() & kMcgSLock0) == 0U) {
+  }
+  MCG_C1.write(0x1AU);  // CLKS = 00: MCGOUTCLK from the PLL, as step 16 left it
+  // Its own wait, not WaitForClockSource: a fourth call would make GCC stop
+  // inlining that one, and the start-up's code and timing would change.
+  while ((MCG_S.read() & kMcgSClkstMask) != kMcgSClkstPll) {
+  }
+}

@@ -6,6 +6,7 @@
 // and its source.
 #include <stdint.h>
 
+#include "board/clock_setup.h"
 #include "board/registers.h"
 #include "board/registers_core.h"
 #include "board/registers_lptmr.h"
@@ -34,11 +35,6 @@ constexpr uint8_t kMeWume0 = 1U << 0;     // M0: LPTMR0
 constexpr uint8_t kF3Mwuf0 = 1U << 0;
 constexpr uint32_t kScrSleepDeep = 1U << 2;
 
-constexpr uint8_t kMcgSClkstMask = 0x0C;
-constexpr uint8_t kMcgSClkstPll = 0x0C;
-constexpr uint8_t kMcgSLock0 = 0x40;
-constexpr uint8_t kMcgC1PllEngaged = 0x1A;
-
 // Written by the handler only.
 volatile uint32_t g_wakes = 0;
 volatile uint8_t g_wake_flags = 0;  // LLWU_F3 as the last wake-up left it
@@ -62,20 +58,6 @@ void PrepareLls() {
   SCB_SCR.set(kScrSleepDeep);
 }
 
-// As from any stop mode entered from PLL engaged external, the MCG may come
-// back bypassing the PLL until it has locked again.
-void BackToPllEngaged() {
-  using namespace kl46z;
-  if ((MCG_S.read() & kMcgSClkstMask) == kMcgSClkstPll) {
-    return;
-  }
-  while ((MCG_S.read() & kMcgSLock0) == 0U) {
-  }
-  MCG_C1.write(kMcgC1PllEngaged);
-  while ((MCG_S.read() & kMcgSClkstMask) != kMcgSClkstPll) {
-  }
-}
-
 }  // namespace
 
 extern "C" void LPTMR0_IRQHandler(void) {
@@ -93,7 +75,7 @@ int main() {
   uint32_t reported = 0;
   for (;;) {
     __asm__ volatile("wfi");
-    BackToPllEngaged();
+    ReturnToPllEngaged();
     if ((kl46z::SMC_PMCTRL.read() & kPmctrlStopa) != 0U) {
       console::Write("LLS aborted\r\n");
     }

@@ -4,6 +4,7 @@
 // prints "woke N" after each wake.
 #include <stdint.h>
 
+#include "board/clock_setup.h"
 #include "board/registers.h"
 #include "board/registers_core.h"
 #include "board/registers_lptmr.h"
@@ -32,11 +33,6 @@ constexpr uint8_t kPmctrlStopmVlps = 2U;   // STOPM = 010
 constexpr uint8_t kPmctrlStopa = 1U << 3;  // the last stop was aborted
 constexpr uint32_t kScrSleepDeep = 1U << 2;
 
-constexpr uint8_t kMcgSClkstMask = 0x0C;
-constexpr uint8_t kMcgSClkstPll = 0x0C;
-constexpr uint8_t kMcgSLock0 = 0x40;
-constexpr uint8_t kMcgC1PllEngaged = 0x1A;  // CLKS = 00, as SystemInit leaves it
-
 volatile uint32_t g_wakes = 0;  // written by the handler only
 
 void StartWakeTimer() {
@@ -58,21 +54,6 @@ void PrepareVlps() {
   SCB_SCR.set(kScrSleepDeep);
 }
 
-// The PLL stops in VLPS. Leaving a stop mode entered from PLL engaged
-// external, the MCG may come back in PLL bypassed external (MCGOUTCLK
-// from the crystal) until the PLL has locked again: then engage it again.
-void BackToPllEngaged() {
-  using namespace kl46z;
-  if ((MCG_S.read() & kMcgSClkstMask) == kMcgSClkstPll) {
-    return;
-  }
-  while ((MCG_S.read() & kMcgSLock0) == 0U) {
-  }
-  MCG_C1.write(kMcgC1PllEngaged);
-  while ((MCG_S.read() & kMcgSClkstMask) != kMcgSClkstPll) {
-  }
-}
-
 }  // namespace
 
 extern "C" void LPTMR0_IRQHandler(void) {
@@ -90,7 +71,7 @@ int main() {
   uint32_t reported = 0;
   for (;;) {
     __asm__ volatile("wfi");
-    BackToPllEngaged();
+    ReturnToPllEngaged();
     if ((kl46z::SMC_PMCTRL.read() & kPmctrlStopa) != 0U) {
       console::Write("VLPS aborted\r\n");
     }
