@@ -145,8 +145,6 @@ bool WakeTasksBlockedOn(const void* object) {
 
 void PendSwitch() { kl46z::SCB_ICSR.write(kIcsrPendSvSet); }
 
-Task* CurrentTask() { return g_current; }
-
 void Mutex::Lock() {
   for (;;) {
     {

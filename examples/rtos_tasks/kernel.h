@@ -60,7 +60,6 @@ void BlockOn(const void* object);
 // Makes every task blocked on object ready again; true if there was one.
 bool WakeTasksBlockedOn(const void* object);
 void PendSwitch();
-Task* CurrentTask();
 
 class Mutex {
  public:
