@@ -264,9 +264,13 @@ bool Board::pressed(Button button) const { return impl_->frdm_->buttons().presse
 
 std::string Board::lcd_text() const { return impl_->frdm_->lcd().text(); }
 
-void Board::add_lcd_listener(LcdListener listener) {
+Board::ListenerId Board::add_lcd_listener(LcdListener listener) {
   impl_->lcd_listeners_.push_back(std::move(listener));
+  return impl_->lcd_listeners_.size() - 1;
 }
+
+// The slot stays, emptied, so that the other listeners keep their ids.
+void Board::remove_lcd_listener(ListenerId id) { impl_->lcd_listeners_.at(id) = nullptr; }
 
 LedState Board::leds() const { return impl_->chip_->wiring().leds(); }
 LedDuty Board::led_duty() const { return impl_->chip_->wiring().led_duty(); }
@@ -283,9 +287,12 @@ void Board::set_magnetic_field(double x, double y, double z) {
 void Board::set_light(double percent) { impl_->frdm_->light().set(percent); }
 void Board::set_touch(std::optional<double> percent) { impl_->frdm_->slider().set(percent); }
 
-void Board::add_led_listener(LedListener listener) {
+Board::ListenerId Board::add_led_listener(LedListener listener) {
   impl_->led_listeners_.push_back(std::move(listener));
+  return impl_->led_listeners_.size() - 1;
 }
+
+void Board::remove_led_listener(ListenerId id) { impl_->led_listeners_.at(id) = nullptr; }
 
 void Board::add_access_listener(AccessListener listener) {
   impl_->access_listeners_.push_back(std::move(listener));

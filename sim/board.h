@@ -242,14 +242,19 @@ class Board {
   // colon, ' ' for a dark digit, "[adg]" for segments that form no digit).
   std::string lcd_text() const;
   using LcdListener = std::function<void(const std::string& text, Cycles when)>;
-  void add_lcd_listener(LcdListener listener);
+  // A listener's handle, for an object that stops listening before the
+  // board is destroyed: remove_...(id) makes sure it is never called again.
+  using ListenerId = std::size_t;
+  ListenerId add_lcd_listener(LcdListener listener);
+  void remove_lcd_listener(ListenerId id);
 
   LedState leds() const;
   LedDuty led_duty() const;
   // Called whenever leds() or led_duty() changes: at every edge of a PWM
   // on the red or green LED's pin, and where its duty changes.
   using LedListener = std::function<void(const LedState& leds, Cycles when)>;
-  void add_led_listener(LedListener listener);
+  ListenerId add_led_listener(LedListener listener);
+  void remove_led_listener(ListenerId id);
 
   // The voltage that the board's analog sources put on a pin (ADC0's and
   // CMP0's inputs; 0 V until set), held to 0..3.3 V as the chip sees it.

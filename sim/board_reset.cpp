@@ -48,12 +48,12 @@ Board::Impl::Impl(const ElfImage& image, const BoardOptions& options)
   chip_->magnetometer().set_clock([this] { return seconds(); });
   frdm_->on_lcd_changed = [this](const std::string& text, Cycles when) {
     for (const LcdListener& listener : lcd_listeners_) {
-      listener(text, when);
+      if (listener) listener(text, when);
     }
   };
   chip_->wiring().on_leds_changed = [this](const LedState& leds, Cycles when) {
     for (const LedListener& listener : led_listeners_) {
-      listener(leds, when);
+      if (listener) listener(leds, when);
     }
     if (predicate_ != nullptr) {
       core_.request_return();

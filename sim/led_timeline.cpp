@@ -21,9 +21,12 @@ std::string Stamp(const Board& board, Cycles when) {
 }  // namespace
 
 LedTimeline::LedTimeline(Board& board)
-    : shown_(DescribeLeds(board.leds(), board.led_duty())), duty_(board.led_duty()), display_(board.leds().display) {
+    : shown_(DescribeLeds(board.leds(), board.led_duty())),
+      duty_(board.led_duty()),
+      display_(board.leds().display),
+      board_(board) {
   // A PWM toggles its pin every period; its brightness is what changes less often.
-  board.add_led_listener([this, &board](const LedState& leds, Cycles when) {
+  led_listener_ = board.add_led_listener([this, &board](const LedState& leds, Cycles when) {
     const LedDuty duty = board.led_duty();
     if (duty == duty_ && leds.display == display_) return;  // a PWM's edge
     duty_ = duty;
@@ -33,9 +36,14 @@ LedTimeline::LedTimeline(Board& board)
     shown_ = std::move(leds_now);
     lines_.push_back(Stamp(board, when) + shown_);
   });
-  board.add_lcd_listener([this, &board](const std::string& text, Cycles when) {
+  lcd_listener_ = board.add_lcd_listener([this, &board](const std::string& text, Cycles when) {
     lines_.push_back(Stamp(board, when) + "lcd=\"" + EscapeForScript(text) + "\"");
   });
+}
+
+LedTimeline::~LedTimeline() {
+  board_.remove_led_listener(led_listener_);
+  board_.remove_lcd_listener(lcd_listener_);
 }
 
 std::string LedTimeline::text() const {

@@ -16,9 +16,13 @@ namespace quillop::sim {
 
 class LedTimeline {
  public:
-  // Listens to the board from now on; the board must outlive the timeline's
-  // use (the listener stays registered).
+  // Listens to the board from now on, until the timeline is destroyed; the
+  // board must outlive it.
   explicit LedTimeline(Board& board);
+  ~LedTimeline();
+  // The listeners hold this object's address.
+  LedTimeline(const LedTimeline&) = delete;
+  LedTimeline& operator=(const LedTimeline&) = delete;
 
   const std::vector<std::string>& lines() const { return lines_; }
   std::string text() const;  // the lines, each ending in '\n'
@@ -28,6 +32,9 @@ class LedTimeline {
   std::string shown_;  // the LEDs as the last line (or the start) described them
   LedDuty duty_;       // and the red and green LEDs' lit share and the display then
   std::uint8_t display_;
+  Board& board_;
+  Board::ListenerId led_listener_ = 0;
+  Board::ListenerId lcd_listener_ = 0;
 };
 
 }  // namespace quillop::sim

@@ -82,7 +82,7 @@ bool ReadRegisters(uint8_t address, uint8_t reg, uint8_t* bytes, unsigned count)
     return Stop();
   }
   kl46z::I2C0_C1.write(kC1Iicen | kC1Mst | kC1Tx | kC1Rsta);
-  if (!Send(static_cast<uint8_t>(address << 1 | 1U))) {
+  if (!Send(static_cast<uint8_t>(static_cast<unsigned>(address) << 1U | 1U))) {
     return Stop();
   }
   // Receive; the master NAKs the last byte (TXAK set before its transfer).

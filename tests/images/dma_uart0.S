@@ -84,38 +84,9 @@ image_main:
         bl wait_done
         pop {r4, pc}
 
-/* Waits until dma_done has every bit of r0. */
-wait_done:
-        ldr r2, =dma_done
-1:      ldr r1, [r2]
-        ands r1, r0
-        cmp r1, r0
-        bne 1b
-        bx lr
-
-/* r0 = channel: clears its DONE and sets its bit in dma_done. */
-done:   lsls r1, r0, #4
-        ldr r2, =DMA_SAR0 + DMA_DSR
-        adds r2, r1
-        movs r1, #1
-        strb r1, [r2]           /* DONE: write one to clear */
-        lsls r1, r0
-        ldr r2, =dma_done
-        ldr r3, [r2]
-        orrs r3, r1
-        str r3, [r2]
-        bx lr
-
-        .thumb_func
-        .global DMA0_IRQHandler
-DMA0_IRQHandler:
-        movs r0, #0
-        b done
-        .thumb_func
-        .global DMA1_IRQHandler
-DMA1_IRQHandler:
-        movs r0, #1
-        b done
+        .include "dma_done.inc"
+        dma_done_handler 0
+        dma_done_handler 1
 
         .align 2
 message: .ascii "UART0 by DMA ok\n"

@@ -122,5 +122,29 @@ TEST_F(CounterTest, ScriptPressesAndReadsTheLcd) {
   EXPECT_EQ(outcome.status, ScriptOutcome::Status::kCompleted) << outcome.message;
 }
 
+// The board outlives a script runner: a runner destroyed while the board
+// goes on must not be called again (ASan: heap use after free), and the
+// next runner's timeline holds only what changed in its own run.
+TEST_F(CounterTest, ASecondScriptRunnerFollowsADestroyedOne) {
+  ASSERT_NE(board, nullptr);
+  const auto press = ParseScript("press SW1\ndelay 5ms\nrelease SW1\ndelay 5ms\n", "counter.script");
+  {
+    ScriptRunner first(*board, "counter.script", {});
+    ASSERT_EQ(first.run(press).status, ScriptOutcome::Status::kCompleted);
+    ASSERT_FALSE(first.led_timeline().empty());
+    EXPECT_NE(first.led_timeline().back().find(" lcd=\"   1\""), std::string::npos);
+  }
+  click(Button::kSw1);  // the LCD changes with no runner listening
+  ScriptRunner second(*board, "counter.script", {});
+  ASSERT_EQ(second.run(press).status, ScriptOutcome::Status::kCompleted);
+  // Its first line is the LCD on its way from "   2" (the digit's segments
+  // are written one register at a time), its last "   3".
+  ASSERT_FALSE(second.led_timeline().empty());
+  EXPECT_NE(second.led_timeline().back().find(" lcd=\"   3\""), std::string::npos);
+  for (const std::string& line : second.led_timeline()) {
+    EXPECT_EQ(line.find(" lcd=\"   2\""), std::string::npos) << "the click no runner saw: " << line;
+  }
+}
+
 }  // namespace
 }  // namespace quillop::sim
