@@ -12,6 +12,9 @@ inline constexpr Reg32<0xE000E010> SYST_CSR{};
 inline constexpr Reg32<0xE000E014> SYST_RVR{};
 inline constexpr Reg32<0xE000E018> SYST_CVR{};
 
+// Interrupt control and state: PENDSVSET (bit 28) makes PendSV pending.
+inline constexpr Reg32<0xE000ED04> SCB_ICSR{};
+
 // System control: SLEEPDEEP (bit 2) makes WFI enter the stop mode that
 // SMC_PMCTRL selects instead of sleep.
 inline constexpr Reg32<0xE000ED10> SCB_SCR{};

@@ -394,7 +394,8 @@ const BoardStats& Board::stats() const {
   stats.cycles = impl_->core_.cycles();
   stats.fast_forwarded_cycles = core.fast_forwarded_cycles;
   stats.fast_forward_jumps = core.fast_forward_jumps;
-  stats.lowest_sp = core.lowest_sp;
+  stats.lowest_sp = impl_->core_.lowest_msp();
+  stats.lowest_psp = impl_->core_.lowest_psp();
   stats.longest_primask_cycles = core.longest_primask_cycles;
   stats.longest_primask_pc = core.longest_primask_pc;
   stats.exceptions.resize(core.exceptions.size());

@@ -156,7 +156,8 @@ struct BoardStats {
   Cycles cycles = 0;                   // now()
   Cycles fast_forwarded_cycles = 0;    // part of `cycles` skipped by fast-forward
   std::uint64_t fast_forward_jumps = 0;
-  std::uint32_t lowest_sp = 0xFFFFFFFF;  // sampled at block starts and exception entries
+  std::uint32_t lowest_sp = 0xFFFFFFFF;   // of MSP: where SP moves down and at exception entries
+  std::uint32_t lowest_psp = 0xFFFFFFFF;  // of PSP, the same way (an RTOS's task stacks)
   Cycles longest_primask_cycles = 0;   // longest stretch with PRIMASK set
   std::uint32_t longest_primask_pc = 0;  // where that stretch began
   std::uint64_t chip_resets = 0;       // button, watchdog, SYSRESETREQ

@@ -40,6 +40,9 @@ void Core::reset() {
   ipsr_ = 0;
   primask_ = false;
   control_ = 0;
+  if (process_stack_) {
+    std::swap(lowest_sp_, other_lowest_sp_);
+  }
   process_stack_ = false;
   vtor_ = 0;
   sleep_on_exit = sleep_deep = sev_on_pend = false;
@@ -134,6 +137,7 @@ void Core::set_control(std::uint32_t value) {
 void Core::select_stack(bool process) {
   if (process != process_stack_) {
     std::swap(r_[kSp], other_sp_);
+    std::swap(lowest_sp_, other_lowest_sp_);
     process_stack_ = process;
   }
 }

@@ -84,7 +84,6 @@ struct CoreStats {
   std::uint64_t instructions = 0;
   Cycles fast_forwarded_cycles = 0;
   std::uint64_t fast_forward_jumps = 0;
-  std::uint32_t lowest_sp = 0xFFFFFFFF;
   Cycles longest_primask_cycles = 0;
   std::uint32_t longest_primask_pc = 0;
   std::array<ExceptionCounts, kExceptionCount> exceptions{};
@@ -229,6 +228,11 @@ class Core {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::uint32_t handler_loop_pc() const { return handler_loop_pc_; }
 
   const CoreStats& stats() const { return stats_; }
+  // The lowest value each stack pointer has held (sampled where SP moves
+  // down and at exception entries), kept apart: an RTOS's task stacks on
+  // PSP lie outside the main stack's reservation.
+  std::uint32_t lowest_msp() const { return process_stack_ ? other_lowest_sp_ : lowest_sp_; }
+  std::uint32_t lowest_psp() const { return process_stack_ ? lowest_sp_ : other_lowest_sp_; }
 
   // Memory as a debugger sees it: flash and SRAM only (false elsewhere).
   bool peek(std::uint32_t address, std::uint8_t& byte) const;
@@ -290,7 +294,7 @@ class Core {  // NOLINT(clang-analyzer-optin.performance.Padding)
   bool sram_code_ = false;  // some SRAM slot holds a decoded instruction
   bool stored_ = false;     // a store reached SRAM (fast-forward's RAM check)
   bool slow_memory_ = false;  // watchpoints: every access is checked
-  std::uint32_t lowest_sp_ = 0xFFFFFFFF;
+  std::uint32_t lowest_sp_ = 0xFFFFFFFF;  // of the stack pointer in r_[13]
 
  private:
   CoreMemory memory_;
@@ -301,6 +305,7 @@ class Core {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::function<void(std::uint32_t pc)> flash_fetch_hook_;
 
   std::uint32_t other_sp_ = 0;  // the banked stack pointer not in r_[13]
+  std::uint32_t other_lowest_sp_ = 0xFFFFFFFF;  // lowest_sp_ of the stack not in r_[13]
   bool process_stack_ = false;  // r_[13] is PSP
   unsigned ipsr_ = 0;
   bool primask_ = false;

@@ -44,6 +44,12 @@ std::string format_stats(const BoardStats& stats, const RunFigures& figures,
   } else {
     out += "  stack high-water      not measured\n";
   }
+  if (stats.lowest_psp != 0xFFFFFFFFU) {
+    // The task stacks' bounds are the firmware's own: only where PSP got to.
+    const std::string where = name_address ? name_address(stats.lowest_psp) : std::string();
+    line(out, "  process stack         lowest PSP 0x%08x%s%s%s\n", stats.lowest_psp,
+         where.empty() ? "" : " (", where.c_str(), where.empty() ? "" : ")");
+  }
 
   if (stats.longest_primask_cycles > 0) {
     const std::string where = name_address ? name_address(stats.longest_primask_pc) : std::string();

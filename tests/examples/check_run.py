@@ -8,6 +8,12 @@
   check_run.py stats BOARD IMAGE SCRIPT MODE MIN_PERCENT
       runs the script with --stats and checks the share of the run spent in
       the power mode MODE is at least MIN_PERCENT.
+  check_run.py tasks BOARD IMAGE SCRIPT MAX_STACK_BYTES STACK_NAME
+      runs the script with --stats and checks an RTOS's figures: the main
+      stack's high-water at most MAX_STACK_BYTES (only the handlers use
+      it), the lowest PSP inside a task stack (a symbol containing
+      STACK_NAME), a SysTick for each millisecond of the run (within 1 %)
+      and at least as many PendSVs (each tick pends a switch).
   check_run.py flash BOARD IMAGE SCRIPT...
       runs each script in turn on one --flash-image file, starting without
       one: what a run programs is there for the next.
@@ -90,6 +96,33 @@ def check_stats(board, image, script, mode, min_percent):
         sys.exit(f"{found.group(1)} % of the run in {mode}, expected at least {min_percent} %")
 
 
+def entries(figures, exception):
+    found = re.search(rf"^ +{re.escape(exception)} +([0-9]+) ", figures, re.MULTILINE)
+    if not found:
+        sys.exit(f"{exception} was never taken:\n{figures}")
+    return int(found.group(1))
+
+
+def check_tasks(board, image, script, max_stack_bytes, stack_name):
+    result = run(board, image, script, ["--stats"])
+    figures = result.stdout + result.stderr
+    failures = []
+    stack = re.search(r"stack high-water +([0-9]+) of [0-9]+ bytes", figures)
+    if not stack or int(stack.group(1)) > int(max_stack_bytes) or "OVERFLOW" in figures:
+        failures.append(f"the main stack's high-water is not within {max_stack_bytes} bytes")
+    process = re.search(r"lowest PSP 0x[0-9a-f]+ \(([^)]*)\)", figures)
+    if not process or stack_name not in process.group(1):
+        failures.append(f"the lowest PSP is not in a task stack ({stack_name})")
+    seconds = float(re.search(r"virtual time +([0-9.]+) s", figures).group(1))
+    ticks, switches = entries(figures, "SysTick"), entries(figures, "PendSV")
+    if not 0.99 * seconds * 1000 <= ticks <= seconds * 1000:
+        failures.append(f"{ticks} SysTicks in {seconds} s, expected one a millisecond")
+    if switches < ticks:
+        failures.append(f"{switches} PendSVs for {ticks} SysTicks")
+    if failures:
+        sys.exit("\n".join(failures) + "\n" + figures)
+
+
 def check_flash(board, image, scripts):
     with tempfile.TemporaryDirectory() as work:
         flash = os.path.join(work, "flash.bin")
@@ -106,6 +139,8 @@ def main(argv):
         check_duty(board, image, script, rest)
     elif kind == "stats":
         check_stats(board, image, script, *rest)
+    elif kind == "tasks":
+        check_tasks(board, image, script, *rest)
     elif kind == "flash":
         check_flash(board, image, [script, *rest])
     else:

@@ -101,6 +101,22 @@ TEST(ProcessStack, PendSvSwitchesTwoThreadsWhileHandlersStayOnTheMainStack) {
   EXPECT_FALSE(board->fault().has_value());
 }
 
+// MSP and PSP are two stack pointers: the main stack's high-water mark is
+// MSP's alone, the threads' frames on PSP do not count against it.
+TEST(ProcessStack, EachStackPointerHasItsOwnLowestValue) {
+  auto board = CoreCase(2);
+  ASSERT_TRUE(board);
+  const std::uint32_t initial_msp = board->read_word(0);  // vector table word 0
+  board->run_until(board->now() + 100'000);
+  ASSERT_FALSE(board->fault().has_value());
+  const BoardStats& stats = board->stats();
+  EXPECT_LE(stats.lowest_sp, initial_msp);
+  EXPECT_GT(stats.lowest_sp, initial_msp - 256) << "MSP holds only SysTick's and PendSV's frames";
+  // Each thread's stack is 256 bytes, A's below B's.
+  EXPECT_GE(stats.lowest_psp, Symbol(*board, "stack_a"));
+  EXPECT_LT(stats.lowest_psp, Symbol(*board, "stack_b_top") - 32);
+}
+
 // VTOR moves the vector table: exceptions then take their handlers from it.
 TEST(VectorTable, MovedToSramTheExceptionTakesTheNewHandler) {
   auto board = CoreCase(3);

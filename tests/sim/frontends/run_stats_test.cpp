@@ -74,6 +74,17 @@ TEST_F(RunStatsFixture, TimeInEachPowerModeTheChipWasIn) {
   EXPECT_FALSE(has(text, "time in STOP"));
 }
 
+// An RTOS's tasks run on PSP in stacks of its own, outside the main stack's
+// reservation: their lowest SP is a line apart, not the main stack's figure.
+TEST_F(RunStatsFixture, TheProcessStackIsReportedApartFromTheMainStack) {
+  stats.lowest_sp = 0x1FFFE538 - 200;
+  EXPECT_FALSE(has(report(), "process stack")) << "PSP never used";
+  stats.lowest_psp = 0x1A4;
+  const std::string text = report();
+  EXPECT_TRUE(has(text, "stack high-water      200 of 1024 bytes (lowest SP 0x1fffe470)\n")) << text;
+  EXPECT_TRUE(has(text, "process stack         lowest PSP 0x000001a4 (PutChar+4)\n")) << text;
+}
+
 TEST_F(RunStatsFixture, StackBeyondItsReservationIsCalledAnOverflow) {
   stats.lowest_sp = 0x1FFFE538 - 1100;
   EXPECT_TRUE(has(report(), "1100 of 1024 bytes (lowest SP 0x1fffe0ec)  OVERFLOW"));
