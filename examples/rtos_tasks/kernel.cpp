@@ -58,13 +58,15 @@ volatile uint32_t g_ticks = 0;
 
 void InitTask(Task& task, const char* name, TaskEntry entry, uint32_t* stack, size_t words) {
   // The exception frame must lie on 8 bytes; words below it stay unused.
-  const uintptr_t top = (reinterpret_cast<uintptr_t>(stack + words)) & ~uintptr_t{7};
-  uint32_t* frame = reinterpret_cast<uint32_t*>(top) - kSavedWords - kFrameWords;
+  uint32_t* top = stack + words;
+  top -= (reinterpret_cast<uintptr_t>(top) & 7U) / sizeof(uint32_t);
+  uint32_t* frame = top - kSavedWords - kFrameWords;
   for (size_t i = 0; i < kSavedWords + kFrameWords; ++i) {
     frame[i] = 0;
   }
-  frame[kFrameLr] = reinterpret_cast<uintptr_t>(&TaskEnded);
-  frame[kFramePc] = reinterpret_cast<uintptr_t>(entry) & ~uintptr_t{1};  // the address, no Thumb bit
+  frame[kFrameLr] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&TaskEnded));
+  // The address without its Thumb bit.
+  frame[kFramePc] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry) & ~uintptr_t{1});
   frame[kFrameXpsr] = kXpsrThumb;
   stack[0] = kStackGuard;
   task.sp = frame;
