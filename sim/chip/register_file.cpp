@@ -16,17 +16,17 @@ RegisterFile::RegisterFile(PeripheralContext& context, RegisterMap map,
     : context_(context), map_(std::move(map)), gate_on_(std::move(gate_on)) {
   owner_.assign(map_.size, -1);
   for (std::size_t i = 0; i < map_.registers.size(); ++i) {
-    const RegisterSpec& spec = map_.registers[i];
-    if (spec.offset % spec.size != 0 || spec.offset + spec.size > map_.size) {
-      throw std::logic_error(map_.name + "_" + spec.name + " lies outside its window or unaligned");
+    const RegisterDefinition& definition = map_.registers[i];
+    if (definition.offset % definition.size != 0 || definition.offset + definition.size > map_.size) {
+      throw std::logic_error(map_.name + "_" + definition.name + " lies outside its window or unaligned");
     }
-    for (unsigned b = 0; b < spec.size; ++b) {
-      if (owner_[spec.offset + b] >= 0) {
-        throw std::logic_error(map_.name + "_" + spec.name + " overlaps another register");
+    for (unsigned b = 0; b < definition.size; ++b) {
+      if (owner_[definition.offset + b] >= 0) {
+        throw std::logic_error(map_.name + "_" + definition.name + " overlaps another register");
       }
-      owner_[spec.offset + b] = static_cast<std::int16_t>(i);
+      owner_[definition.offset + b] = static_cast<std::int16_t>(i);
     }
-    full_names_.push_back((map_.prefix.empty() ? map_.name : map_.prefix) + "_" + spec.name);
+    full_names_.push_back((map_.prefix.empty() ? map_.name : map_.prefix) + "_" + definition.name);
   }
   reset();
 }
@@ -34,7 +34,7 @@ RegisterFile::RegisterFile(PeripheralContext& context, RegisterMap map,
 void RegisterFile::reset() {
   values_.resize(map_.registers.size());
   std::transform(map_.registers.begin(), map_.registers.end(), values_.begin(),
-                 [](const RegisterSpec& spec) { return spec.reset & SizeMask(spec.size); });
+                 [](const RegisterDefinition& r) { return r.reset & SizeMask(r.size); });
 }
 
 bool RegisterFile::clock_enabled() const {
@@ -86,19 +86,19 @@ void RegisterFile::write(std::uint32_t offset, unsigned width, std::uint32_t val
       continue;
     }
     const auto i = static_cast<std::size_t>(index);
-    const RegisterSpec& spec = map_.registers[i];
+    const RegisterDefinition& definition = map_.registers[i];
     std::uint32_t covered = 0;
     std::uint32_t written = 0;
     for (; b < width && register_at(offset + b) == index; ++b) {
-      const unsigned lane = offset + b - spec.offset;
+      const unsigned lane = offset + b - definition.offset;
       covered |= 0xFFU << (8U * lane);
       written |= ((value >> (8U * b)) & 0xFFU) << (8U * lane);
     }
     std::uint32_t next = values_[i];
-    next = (next & ~(spec.writable & covered)) | (written & spec.writable & covered);
-    next &= ~(written & spec.w1c & covered);
-    next &= ~(~written & spec.w0c & covered);
-    values_[i] = next & SizeMask(spec.size);
+    next = (next & ~(definition.writable & covered)) | (written & definition.writable & covered);
+    next &= ~(written & definition.w1c & covered);
+    next &= ~(~written & definition.w0c & covered);
+    values_[i] = next & SizeMask(definition.size);
   }
 }
 

@@ -29,7 +29,7 @@ inline constexpr std::uint8_t kHalfAccess = 2;
 inline constexpr std::uint8_t kWordAccess = 4;
 inline constexpr std::uint8_t kAnyAccess = kByteAccess | kHalfAccess | kWordAccess;
 
-struct RegisterSpec {
+struct RegisterDefinition {
   std::string name;                  // the manual's name without the module: "SC", "C0V"
   std::uint32_t offset = 0;          // from the module's base
   unsigned size = 4;                 // bytes: 1, 2 or 4
@@ -51,7 +51,7 @@ struct RegisterMap {
   std::uint32_t size = 0x1000;    // the module's slot; holes inside fault
   std::optional<ClockGate> gate;  // SIM_SCGCx gate; none: never gated
   bool functional = false;        // the registers are all there is (ROM table)
-  std::vector<RegisterSpec> registers;
+  std::vector<RegisterDefinition> registers;
 };
 
 class RegisterFile final : public Peripheral {

@@ -28,7 +28,7 @@ RegisterMap Ftfa() {
   }
   // FPROT3..0: a protected region can only be added (a 0 written clears a bit).
   for (unsigned i = 0; i < 4; ++i) {
-    RegisterSpec fprot = Reg8("FPROT" + std::to_string(3 - i), 0x10 + i, 0xFF, 0x00);
+    RegisterDefinition fprot = Reg8("FPROT" + std::to_string(3 - i), 0x10 + i, 0xFF, 0x00);
     fprot.w0c = 0xFF;
     map.registers.push_back(fprot);
   }

@@ -23,27 +23,27 @@ inline RegisterMap Module(std::string name, std::uint32_t base,
   return map;
 }
 
-// RegisterSpec shorthands: name, offset, reset value, writable bits, w1c bits.
-inline RegisterSpec Reg(std::string name, std::uint32_t offset, unsigned size, std::uint32_t reset,
+// RegisterDefinition shorthands: name, offset, reset value, writable bits, w1c bits.
+inline RegisterDefinition Reg(std::string name, std::uint32_t offset, unsigned size, std::uint32_t reset,
                         std::uint32_t writable, std::uint32_t w1c) {
-  RegisterSpec spec;
-  spec.name = std::move(name);
-  spec.offset = offset;
-  spec.size = size;
-  spec.reset = reset;
-  spec.writable = writable;
-  spec.w1c = w1c;
-  return spec;
+  RegisterDefinition definition;
+  definition.name = std::move(name);
+  definition.offset = offset;
+  definition.size = size;
+  definition.reset = reset;
+  definition.writable = writable;
+  definition.w1c = w1c;
+  return definition;
 }
-inline RegisterSpec Reg8(std::string name, std::uint32_t offset, std::uint32_t reset,
+inline RegisterDefinition Reg8(std::string name, std::uint32_t offset, std::uint32_t reset,
                          std::uint32_t writable, std::uint32_t w1c = 0) {
   return Reg(std::move(name), offset, 1, reset, writable, w1c);
 }
-inline RegisterSpec Reg16(std::string name, std::uint32_t offset, std::uint32_t reset,
+inline RegisterDefinition Reg16(std::string name, std::uint32_t offset, std::uint32_t reset,
                           std::uint32_t writable, std::uint32_t w1c = 0) {
   return Reg(std::move(name), offset, 2, reset, writable, w1c);
 }
-inline RegisterSpec Reg32(std::string name, std::uint32_t offset, std::uint32_t reset,
+inline RegisterDefinition Reg32(std::string name, std::uint32_t offset, std::uint32_t reset,
                           std::uint32_t writable, std::uint32_t w1c = 0) {
   return Reg(std::move(name), offset, 4, reset, writable, w1c);
 }

@@ -13,19 +13,19 @@ namespace {
 
 using testing::FakeContext;
 
-RegisterSpec Spec(const char* name, std::uint32_t offset, unsigned size, std::uint32_t reset,
+RegisterDefinition Definition(const char* name, std::uint32_t offset, unsigned size, std::uint32_t reset,
                   std::uint32_t writable, std::uint32_t w1c = 0, std::uint32_t w0c = 0,
                   std::uint8_t widths = kAnyAccess) {
-  RegisterSpec spec;
-  spec.name = name;
-  spec.offset = offset;
-  spec.size = size;
-  spec.reset = reset;
-  spec.writable = writable;
-  spec.w1c = w1c;
-  spec.w0c = w0c;
-  spec.widths = widths;
-  return spec;
+  RegisterDefinition definition;
+  definition.name = name;
+  definition.offset = offset;
+  definition.size = size;
+  definition.reset = reset;
+  definition.writable = writable;
+  definition.w1c = w1c;
+  definition.w0c = w0c;
+  definition.widths = widths;
+  return definition;
 }
 
 // A word register with every kind of bit, four byte registers, a gap, and
@@ -36,10 +36,10 @@ RegisterMap TestMap() {
   map.base = 0x40050000;
   map.gate = ClockGate::kTpm0;
   map.registers = {
-      Spec("CTRL", 0x00, 4, 0xA5000F0F, 0x0000FFFF, 0x0F000000, 0xF0000000),
-      Spec("B0", 0x04, 1, 0x11, 0xFF), Spec("B1", 0x05, 1, 0x22, 0x0F),
-      Spec("B2", 0x06, 1, 0x33, 0x00), Spec("B3", 0x07, 1, 0x44, 0xFF, 0x00),
-      Spec("WORD", 0x10, 4, 0x12345678, 0xFFFFFFFF, 0, 0, kWordAccess)};
+      Definition("CTRL", 0x00, 4, 0xA5000F0F, 0x0000FFFF, 0x0F000000, 0xF0000000),
+      Definition("B0", 0x04, 1, 0x11, 0xFF), Definition("B1", 0x05, 1, 0x22, 0x0F),
+      Definition("B2", 0x06, 1, 0x33, 0x00), Definition("B3", 0x07, 1, 0x44, 0xFF, 0x00),
+      Definition("WORD", 0x10, 4, 0x12345678, 0xFFFFFFFF, 0, 0, kWordAccess)};
   return map;
 }
 
@@ -112,10 +112,10 @@ TEST_F(RegisterFileTest, WarnsOncePerRunNamingTheModule) {
 TEST(RegisterFileMapTest, OverlappingOrMisplacedRegistersAreRejected) {
   FakeContext context;
   RegisterMap overlap = TestMap();
-  overlap.registers.push_back(Spec("BAD", 0x06, 2, 0, 0));
+  overlap.registers.push_back(Definition("BAD", 0x06, 2, 0, 0));
   EXPECT_THROW(RegisterFile(context, overlap), std::logic_error);
   RegisterMap outside = TestMap();
-  outside.registers.push_back(Spec("BAD", 0x1000, 4, 0, 0));
+  outside.registers.push_back(Definition("BAD", 0x1000, 4, 0, 0));
   EXPECT_THROW(RegisterFile(context, outside), std::logic_error);
 }
 

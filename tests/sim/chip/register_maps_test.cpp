@@ -359,9 +359,9 @@ TEST_F(RegisterMapsTest, NoRegisterBeyondTheManualsRows) {
     if (file == nullptr) {
       continue;
     }
-    for (const RegisterSpec& spec : file->map().registers) {
-      EXPECT_EQ(documented.count(file->base() + spec.offset), 1U)
-          << file->name() << "_" << spec.name << " is not in the manual's rows";
+    for (const RegisterDefinition& definition : file->map().registers) {
+      EXPECT_EQ(documented.count(file->base() + definition.offset), 1U)
+          << file->name() << "_" << definition.name << " is not in the manual's rows";
     }
   }
 }
