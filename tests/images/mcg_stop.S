@@ -11,6 +11,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "clocks.inc"
 
         .bss
         .align 2
@@ -114,36 +115,6 @@ LPTMR0_IRQHandler:
 /* PEE as the firmware's start-up reaches it. */
         .thumb_func
 pee_48mhz:
-        ldr r0, =SIM_CLKDIV1
-        ldr r1, =0x10010000     /* core 48 MHz, bus 24 MHz */
-        str r1, [r0]
-        ldr r0, =MCG_BASE
-        movs r1, #0x24          /* RANGE0 = very high, EREFS0 */
-        strb r1, [r0, #MCG_C2]
-        ldr r2, =OSC0_CR
-        movs r1, #0x80
-        strb r1, [r2]
-        movs r1, #0x9A          /* CLKS external, FRDIV /256, IRCLKEN */
-        strb r1, [r0, #MCG_C1]
-        movs r1, #0x01          /* PLL reference 8 MHz / 2 */
-        strb r1, [r0, #MCG_C5]
-1:      ldrb r1, [r0, #MCG_S]   /* IREFST = 0, CLKST = 10 */
-        movs r2, #0x1C
-        ands r1, r2
-        cmp r1, #0x08
-        bne 1b
-        movs r1, #0x40          /* PLLS: x24 = 96 MHz */
-        strb r1, [r0, #MCG_C6]
-2:      ldrb r1, [r0, #MCG_S]   /* LOCK0 */
-        movs r2, #0x40
-        tst r1, r2
-        beq 2b
-        movs r1, #0x1A          /* CLKS = PLL */
-        strb r1, [r0, #MCG_C1]
-3:      ldrb r1, [r0, #MCG_S]   /* CLKST = 11 */
-        movs r2, #0x0C
-        ands r1, r2
-        cmp r1, #0x0C
-        bne 3b
+        pee_48mhz_steps
         bx lr
         .pool
