@@ -12,6 +12,7 @@
 #include "board/registers_dac.h"
 #include "board/registers_port.h"
 #include "board/vectors.h"
+#include "examples/common/adc_calibration.h"
 #include "examples/common/console.h"
 
 namespace {
@@ -34,10 +35,6 @@ constexpr uint8_t kDacC0 = 0x80U | 0x40U | 0x20U;
 constexpr uint32_t kCfg1 = (3U << 5) | (1U << 2);
 constexpr uint32_t kDacChannel = 23;  // ADC0_SE23, PTE30
 constexpr uint32_t kSc1Coco = 1U << 7;
-constexpr uint32_t kSc3Cal = 1U << 7;
-constexpr uint32_t kSc3Calf = 1U << 6;
-constexpr uint32_t kSc3Average32 = (1U << 2) | 3U;  // AVGE, AVGS 3
-constexpr uint32_t kGainTopBit = 0x8000;
 
 // CMP0: plus input IN4 (PTE30, the DAC's pin), minus input IN7 (the 6-bit
 // DAC); the 6-bit DAC on Vin2 (VDD) at VOSEL 31: VDD x 32 / 64 = 1650 mV.
@@ -50,27 +47,6 @@ constexpr uint32_t kThresholdMillivolts = kVddMillivolts * (kVosel + 1U) / 64U;
 
 // Both ends, the comparator's threshold from either side, and steps between.
 constexpr uint16_t kCodes[] = {0, 1023, 2047, 2048, 3071, 4095};
-
-// The calibration the reference manual asks for before use: the averaged
-// self-test, then the plus- and minus-side gains from its results.
-bool Calibrate() {
-  using namespace kl46z;
-  ADC0_SC2.write(0);
-  ADC0_SC3.write(kSc3Cal | kSc3Average32);
-  while ((ADC0_SC1A.read() & kSc1Coco) == 0) {
-  }
-  if ((ADC0_SC3.read() & kSc3Calf) != 0) {
-    return false;
-  }
-  const uint32_t plus = ADC0_CLP0.read() + ADC0_CLP1.read() + ADC0_CLP2.read() + ADC0_CLP3.read() +
-                        ADC0_CLP4.read() + ADC0_CLPS.read();
-  ADC0_PG.write((plus / 2U) | kGainTopBit);
-  const uint32_t minus = ADC0_CLM0.read() + ADC0_CLM1.read() + ADC0_CLM2.read() + ADC0_CLM3.read() +
-                         ADC0_CLM4.read() + ADC0_CLMS.read();
-  ADC0_MG.write((minus / 2U) | kGainTopBit);
-  ADC0_SC3.write(0);  // single conversions, no averaging
-  return true;
-}
 
 bool InitAnalog() {
   using namespace kl46z;
@@ -86,7 +62,9 @@ bool InitAnalog() {
   CMP0_DACCR.write(kDaccr);
   CMP0_MUXCR.write(kMuxPlusIn4MinusIn7);
   CMP0_CR1.write(kCr1Enable);
-  return Calibrate();
+  const bool calibrated = adc::CalibrateAdc0();
+  ADC0_SC3.write(0);  // single conversions, no averaging
+  return calibrated;
 }
 
 // The low byte first: the high byte completes the 12-bit word.

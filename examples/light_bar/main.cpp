@@ -11,6 +11,7 @@
 #include "board/registers_core.h"
 #include "board/registers_port.h"
 #include "board/vectors.h"
+#include "examples/common/adc_calibration.h"
 #include "examples/common/console.h"
 #include "examples/common/lcd.h"
 
@@ -36,10 +37,7 @@ constexpr uint32_t kLightChannel = 3;         // ADC0_SE3
 // (the bus clock).
 constexpr uint32_t kCfg1 = (3U << 5) | (1U << 4) | (3U << 2);
 constexpr uint32_t kSc1Coco = 1U << 7;
-constexpr uint32_t kSc3Cal = 1U << 7;
-constexpr uint32_t kSc3Calf = 1U << 6;
 constexpr uint32_t kSc3Average32 = (1U << 2) | 3U;  // AVGE, AVGS 3
-constexpr uint32_t kGainTopBit = 0x8000;
 
 volatile uint32_t g_milliseconds = 0;
 
@@ -50,26 +48,6 @@ void StartTick() {
   SYST_CSR.write(kCsrClkSourceCore | kCsrTickInt | kCsrEnable);
 }
 
-// The calibration the reference manual asks for before use: the averaged
-// self-test, then the plus- and minus-side gains from its results.
-bool Calibrate() {
-  using namespace kl46z;
-  ADC0_SC2.write(0);  // software trigger, as calibration needs
-  ADC0_SC3.write(kSc3Cal | kSc3Average32);
-  while ((ADC0_SC1A.read() & kSc1Coco) == 0) {
-  }
-  if ((ADC0_SC3.read() & kSc3Calf) != 0) {
-    return false;
-  }
-  const uint32_t plus = ADC0_CLP0.read() + ADC0_CLP1.read() + ADC0_CLP2.read() + ADC0_CLP3.read() +
-                        ADC0_CLP4.read() + ADC0_CLPS.read();
-  ADC0_PG.write((plus / 2U) | kGainTopBit);
-  const uint32_t minus = ADC0_CLM0.read() + ADC0_CLM1.read() + ADC0_CLM2.read() + ADC0_CLM3.read() +
-                         ADC0_CLM4.read() + ADC0_CLMS.read();
-  ADC0_MG.write((minus / 2U) | kGainTopBit);
-  return true;
-}
-
 bool InitAdc() {
   using namespace kl46z;
   SIM_SCGC6.set(kScgc6Adc0);
@@ -77,7 +55,7 @@ bool InitAdc() {
   PORTE_PCR22.write(kPcrAnalog);
   ADC0_CFG1.write(kCfg1);
   ADC0_CFG2.write(0);  // the a channels, the normal conversion speed
-  const bool calibrated = Calibrate();
+  const bool calibrated = adc::CalibrateAdc0();
   ADC0_SC3.write(kSc3Average32);  // single conversions, each averaging 32 samples
   return calibrated;
 }
