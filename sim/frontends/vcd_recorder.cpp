@@ -24,6 +24,8 @@ const std::array<VcdWriter::Signal, VcdRecorder::kCount> kSignals = {{
     {"UART1_TX", '1'},
     {"UART2_RX", '1'},
     {"UART2_TX", '1'},
+    {"PTC5_accel_INT1", 'z'},
+    {"PTD1_accel_INT2_mag_INT1", 'z'},
 }};
 
 constexpr const char* kComment =
@@ -34,7 +36,10 @@ constexpr const char* kComment =
     "with the pull-up on; z until the pin first reads a level.\n"
     "I2C0 SCL (PTE24) and SDA (PTE25), the sensors' bus: idle high, bit by bit at I2C0_F's rate.\n"
     "UART1 and UART2: their lines at the pins their PORT MUX selects\n"
-    "(such as UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).";
+    "(such as UART1 PTE0 TX, PTE1 RX; UART2 PTD3 TX, PTD2 RX).\n"
+    "The sensors' interrupt lines as the pins read them: the MMA8451Q's INT1\n"
+    "(PTC5), its INT2 and the MAG3110's INT1 on one trace (PTD1); z until\n"
+    "the pin first reads a level.";
 
 // The UART line is computed a frame at a time, so its changes can be up to
 // a frame (about 1 ms at 9600 baud, 33 ms at 300) away from the present;
@@ -63,9 +68,17 @@ std::optional<std::size_t> VcdRecorder::led_signal(char port, unsigned pin) {
   return std::nullopt;
 }
 
+std::optional<std::size_t> VcdRecorder::input_signal(char port, unsigned pin) {
+  if (port == 'C' && pin == 3) return kSw1;
+  if (port == 'C' && pin == 12) return kSw3;
+  if (port == 'C' && pin == 5) return kAccelInt1;
+  if (port == 'D' && pin == 1) return kSensorInt;
+  return std::nullopt;
+}
+
 void VcdRecorder::on_pin(char port, unsigned pin, bool level, bool output) {
-  if (port == 'C' && (pin == 3 || pin == 12)) {
-    writer_.change(clock_.nanoseconds(change_time_()), pin == 3 ? kSw1 : kSw3, level ? '1' : '0');
+  if (const auto input = input_signal(port, pin)) {
+    writer_.change(clock_.nanoseconds(change_time_()), *input, level ? '1' : '0');
     return;
   }
   const auto signal = led_signal(port, pin);

@@ -1,6 +1,7 @@
 // The board's VCD: the six LED pins, UART0's two lines, the pins of the
-// push buttons SW1 and SW3, and UART1's and UART2's lines, as a logic
-// analyser clipped to the board would see them.
+// push buttons SW1 and SW3, I2C0's lines, UART1's and UART2's lines and
+// the sensors' interrupt pins, as a logic analyser clipped to the board
+// would see them.
 //
 // Pins carry electrical levels: the LEDs are lit by a low level except the
 // display's bits 2 and 3 (PTE6, PTE3), which are lit by a high one. A pin
@@ -15,7 +16,9 @@
 // A TPM channel that drives an LED's pin (the red and green LEDs' PWMs)
 // shows on that pin's signal. UART1's and UART2's TX and RX are their lines
 // at whichever pin the PORT MUX gives them (such as PTE0/PTE1 and
-// PTD3/PTD2), bit by bit as UART0's.
+// PTD3/PTD2), bit by bit as UART0's. The sensors' interrupt pins, PTC5
+// (the MMA8451Q's INT1) and PTD1 (its INT2 and the MAG3110's INT1 on one
+// trace), are inputs recorded as the buttons' are.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +42,7 @@ class VcdRecorder : public BoardObserver {
   // The order of the signals in the dump, also their indices.
   enum SignalIndex : std::size_t { kRed, kGreen, kDisplay3, kDisplay2, kDisplay1, kDisplay0, kRx, kTx,
                              kSw1, kSw3, kI2c0Scl, kI2c0Sda, kUart1Rx, kUart1Tx, kUart2Rx,
-                             kUart2Tx, kCount };
+                             kUart2Tx, kAccelInt1, kSensorInt, kCount };
 
   void on_pin(char port, unsigned pin, bool level, bool output) override;
   void on_uart_line(Cycles when, bool tx, bool level) override;
@@ -60,6 +63,8 @@ class VcdRecorder : public BoardObserver {
 
  private:
   static std::optional<std::size_t> led_signal(char port, unsigned pin);
+  // The input pins recorded as read: the buttons and the sensors' lines.
+  static std::optional<std::size_t> input_signal(char port, unsigned pin);
 
   CycleClock clock_;
   VcdWriter writer_;

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "sim/frontends/vcd_recorder.h"
 #include "test_image.h"
+#include "tests/sim/frontends/vcd_reader.h"
 
 namespace quillop::sim {
 namespace {
@@ -82,6 +85,31 @@ TEST(SensorPinsTest, DataReadyOnInt1InterruptsThroughPtc5) {
   EXPECT_EQ(pins.word("last_source"), 0x01U) << "INT_SOURCE: SRC_DRDY";
   EXPECT_EQ(pins.word("last_x"), 0x1000U) << "0.25 g: 1024 counts";
   EXPECT_TRUE(pins.level(kGpiocPdir, 5)) << "deasserted (high) after the read";
+}
+
+// The same data-ready pulses on INT1 as --vcd records PTC5: each falling
+// edge in the dump is one the PORT saw (ISF, IRQ 31), and the line is back
+// high once the handler has read the outputs.
+TEST(SensorPinsTest, DataReadyPulsesOnPtc5ShowInTheVcd) {
+  PinsBoard pins;
+  pins.start({{kMma, kCtrlReg4, 0x01}, {kMma, kCtrlReg5, 0x01}, {kMma, kCtrlReg1, kActive100Hz}},
+             kMux1 | kIrqFalling, kServiceDataReady);
+  Board& board = *pins.board;
+  std::ostringstream out;
+  VcdRecorder recorder(out, board.clocks().core_hz, [&board] { return board.now(); });
+  recorder.set_change_clock([&board] { return board.model_now(); });
+  board.add_observer(recorder);
+  const std::uint32_t before = pins.word("ptc5_count");
+  board.run_for(0.1);
+  recorder.finish();
+  const test::VcdFile vcd = test::parse_vcd(out.str());
+  ASSERT_EQ(vcd.error, "");
+  const auto& int1 = vcd.changes.at("PTC5_accel_INT1");
+  const auto falling = std::count_if(int1.begin(), int1.end(), [](const auto& c) { return c.value == '0'; });
+  EXPECT_EQ(static_cast<std::uint32_t>(falling), pins.word("ptc5_count") - before);
+  EXPECT_GE(falling, 9);
+  EXPECT_EQ(int1.back().value, '1') << "deasserted after the read";
+  EXPECT_EQ(vcd.changes.at("PTD1_accel_INT2_mag_INT1").size(), 1U) << "INT2 unused: PTD1 stays as it was";
 }
 
 // CTRL_REG5 0 routes data-ready to INT2, on PTD1, the trace the MAG3110's

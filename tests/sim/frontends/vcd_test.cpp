@@ -99,7 +99,8 @@ TEST_F(RecorderFixture, DeclaresTheSixLedPinsTheUartLinesAndTheButtons) {
                                                   "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
                                                   "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL",
                                                   "PTE25_I2C0_SDA", "UART1_RX", "UART1_TX",
-                                                  "UART2_RX", "UART2_TX"}));
+                                                  "UART2_RX", "UART2_TX", "PTC5_accel_INT1",
+                                                  "PTD1_accel_INT2_mag_INT1"}));
   EXPECT_EQ(file.changes.at("PTE29_red").front().value, 'z');  // not an output until the firmware says
   EXPECT_EQ(file.changes.at("PTA2_UART0_TX").front().value, '1');  // idle line
   EXPECT_EQ(file.changes.at("PTE24_I2C0_SCL").front().value, '1');  // pulled up
@@ -175,6 +176,23 @@ TEST_F(RecorderFixture, ButtonPinsRecordTheirInputLevel) {
   EXPECT_EQ(file.changes.at("PTC3_SW1"),
             (std::vector<VcdChange>{{0, 'z'}, {1000, '1'}, {2000, '0'}}));
   EXPECT_EQ(file.changes.at("PTC12_SW3").back(), (VcdChange{3000, '1'}));
+}
+
+// The sensors' interrupt lines are inputs too: PTC5 and PTD1 as read, and
+// the neighbouring pins (PTC4, PTD0, PTD5 the green LED) not on them.
+TEST_F(RecorderFixture, SensorInterruptPinsRecordTheirInputLevel) {
+  now = 48;
+  recorder.on_pin('C', 5, true, false);   // INT1 deasserted, high
+  recorder.on_pin('D', 1, false, false);  // PTD1 low
+  now = 96;
+  recorder.on_pin('C', 5, false, false);  // data ready: INT1 asserted low
+  recorder.on_pin('C', 4, true, false);
+  recorder.on_pin('D', 0, true, false);
+  const test::VcdFile file = finished();
+  ASSERT_EQ(file.error, "");
+  EXPECT_EQ(file.changes.at("PTC5_accel_INT1"),
+            (std::vector<VcdChange>{{0, 'z'}, {1000, '1'}, {2000, '0'}}));
+  EXPECT_EQ(file.changes.at("PTD1_accel_INT2_mag_INT1"), (std::vector<VcdChange>{{0, 'z'}, {1000, '0'}}));
 }
 
 TEST_F(RecorderFixture, TimeFollowsTheCoreClockThroughStartUp) {

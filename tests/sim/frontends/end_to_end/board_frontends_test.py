@@ -186,7 +186,7 @@ class PtyTest(Scratch):
         self.assertEqual(board.stop(), 128 + signal.SIGTERM)
         self.assertFalse(os.path.lexists(link), "the link outlived the board")
 
-        # The VCD: sixteen signals, the TX line decodes to what the client got,
+        # The VCD: eighteen signals, the TX line decodes to what the client got,
         # the RX line to the two keys, and the LEDs lit for the round.
         with open(vcd) as f:
             changes = parse_vcd(f.read())
@@ -194,7 +194,8 @@ class PtyTest(Scratch):
             "PTE29_red", "PTD5_green", "PTE3_display_bit3", "PTE6_display_bit2",
             "PTE17_display_bit1", "PTE19_display_bit0", "PTA1_UART0_RX", "PTA2_UART0_TX",
             "PTC3_SW1", "PTC12_SW3", "PTE24_I2C0_SCL", "PTE25_I2C0_SDA",
-            "UART1_RX", "UART1_TX", "UART2_RX", "UART2_TX"]))
+            "UART1_RX", "UART1_TX", "UART2_RX", "UART2_TX",
+            "PTC5_accel_INT1", "PTD1_accel_INT2_mag_INT1"]))
         sent = decode_uart(changes["PTA2_UART0_TX"])
         self.assertEqual(sent[:len(transcript)], transcript)
         self.assertEqual(decode_uart(changes["PTA1_UART0_RX"]), b"x7")
