@@ -10,6 +10,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "low_power.inc"
 
         .equ SIM_SOPT7, 0x40048018
         .equ ADC_SC2,   0x20
@@ -39,15 +40,7 @@ image_main:
         ldr r1, =1 << IRQ_ADC0
         ldr r0, =NVIC_ISER
         str r1, [r0]
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0
-        str r1, [r0]
-        ldr r0, =LPTMR0_PSR
-        movs r1, #0x05          /* PCS = LPO, PBYP */
-        str r1, [r0]
-        ldr r0, =LPTMR0_CMR
-        movs r1, #9
-        str r1, [r0]
+        lptmr0_on_lpo 9
         ldr r0, =LPTMR0_CSR
         movs r1, #0x01          /* TEN */
         str r1, [r0]

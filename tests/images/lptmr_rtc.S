@@ -9,6 +9,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "low_power.inc"
 
         .bss
         .align 2
@@ -25,15 +26,7 @@ image_main:
         set_bits SIM_SCGC6, SCGC6_RTC
         set_bits SIM_SOPT1, 2 << 18
         /* LPTMR0: disabled first, then PSR and CMR, then TEN with TIE. */
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0
-        str r1, [r0]
-        ldr r0, =LPTMR0_PSR
-        movs r1, #0x05          /* PCS = LPO, PBYP */
-        str r1, [r0]
-        ldr r0, =LPTMR0_CMR
-        movs r1, #9
-        str r1, [r0]
+        lptmr0_on_lpo 9
         /* RTC: the counter stopped, the time set (which clears TIF). */
         ldr r0, =RTC_SR
         movs r1, #0
@@ -68,18 +61,7 @@ sleep_loop:
         b sleep_loop
         .pool
 
-        .thumb_func
-        .global LPTMR0_IRQHandler
-LPTMR0_IRQHandler:
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0xC1          /* TCF (write one to clear), TIE, TEN */
-        str r1, [r0]
-        ldr r0, =lptmr_ticks
-        ldr r1, [r0]
-        adds r1, #1
-        str r1, [r0]
-        bx lr
-        .pool
+        lptmr0_tick_handler
 
         .thumb_func
         .global RTC_Seconds_IRQHandler

@@ -11,6 +11,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "low_power.inc"
         .include "clocks.inc"
 
         .bss
@@ -55,15 +56,7 @@ image_main:
         movs r1, #0x04          /* SLEEPDEEP */
         str r1, [r0]
         set_bits SIM_SCGC5, SCGC5_LPTMR
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0
-        str r1, [r0]
-        ldr r0, =LPTMR0_PSR
-        movs r1, #0x05          /* PCS = LPO, PBYP */
-        str r1, [r0]
-        ldr r0, =LPTMR0_CMR
-        movs r1, #1
-        str r1, [r0]
+        lptmr0_on_lpo 1
         ldr r1, =1 << IRQ_LPTMR0
         ldr r0, =NVIC_ISER
         str r1, [r0]

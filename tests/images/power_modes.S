@@ -13,6 +13,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "low_power.inc"
 
         .bss
         .align 2
@@ -48,15 +49,7 @@ boot_llwu_f3: .space 4
 image_main:
         keep_byte PMC_REGSC, boot_regsc
         keep_byte LLWU_F3, boot_llwu_f3
-        ldr r0, =PMC_REGSC
-        ldrb r1, [r0]
-        movs r2, #0x08          /* ACKISO */
-        tst r1, r2
-        beq configure
-        strb r2, [r0]           /* write 1: the pins are released */
-        .global woke_from_vlls
-woke_from_vlls:
-        b woke_from_vlls
+        vlls_wake_check configure
 
 configure:
         set_bits SIM_SCGC5, SCGC5_LPTMR
@@ -75,15 +68,7 @@ configure:
         movs r1, #0x04          /* SLEEPDEEP */
         str r1, [r0]
         /* LPTMR0: disabled first, then PSR and CMR, then TEN with TIE. */
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0
-        str r1, [r0]
-        ldr r0, =LPTMR0_PSR
-        movs r1, #0x05          /* PCS = LPO, PBYP */
-        str r1, [r0]
-        ldr r0, =LPTMR0_CMR
-        movs r1, #9
-        str r1, [r0]
+        lptmr0_on_lpo 9
         ldr r1, =1 << IRQ_LPTMR0
         ldr r0, =NVIC_ISER
         str r1, [r0]
@@ -101,15 +86,4 @@ sleep_loop:
         b sleep_loop
         .pool
 
-        .thumb_func
-        .global LPTMR0_IRQHandler
-LPTMR0_IRQHandler:
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0xC1          /* TCF (write one to clear), TIE, TEN */
-        str r1, [r0]
-        ldr r0, =lptmr_ticks
-        ldr r1, [r0]
-        adds r1, #1
-        str r1, [r0]
-        bx lr
-        .pool
+        lptmr0_tick_handler

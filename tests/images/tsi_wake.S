@@ -15,6 +15,7 @@
         .cpu cortex-m0plus
         .thumb
         .include "registers.inc"
+        .include "low_power.inc"
 
         .equ SCGC5_TSI,    1 << 5
         .equ TSI0_GENCS,   0x40045000
@@ -40,15 +41,7 @@ last_pmstat:  .space 4
         .thumb_func
         .global image_main
 image_main:
-        ldr r0, =PMC_REGSC
-        ldrb r1, [r0]
-        movs r2, #0x08          /* ACKISO */
-        tst r1, r2
-        beq configure
-        strb r2, [r0]           /* write 1: the pins are released */
-        .global woke_from_vlls
-woke_from_vlls:
-        b woke_from_vlls
+        vlls_wake_check configure
 
 configure:
         set_bits SIM_SCGC5, SCGC5_LPTMR | SCGC5_TSI
@@ -85,15 +78,7 @@ configure:
         ldr r0, =NVIC_ISER
         str r1, [r0]
         /* LPTMR0: disabled first, then PSR and CMR, then TEN. */
-        ldr r0, =LPTMR0_CSR
-        movs r1, #0
-        str r1, [r0]
-        ldr r0, =LPTMR0_PSR
-        movs r1, #0x05          /* PCS = LPO, PBYP */
-        str r1, [r0]
-        ldr r0, =LPTMR0_CMR
-        movs r1, #9
-        str r1, [r0]
+        lptmr0_on_lpo 9
         ldr r0, =LPTMR0_CSR
         movs r1, #0x01          /* TEN */
         str r1, [r0]
